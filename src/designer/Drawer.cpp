@@ -1,0 +1,129 @@
+#include "designer/Drawer.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+static int g_slideMs = 180;
+
+void Drawer::setSlideMilliseconds(int ms) { g_slideMs = ms < 0 ? 0 : ms; }
+
+Drawer::Drawer(const QString& title, int drawerWidth, Side side, QWidget* parent)
+    : QWidget(parent), FSide(side), FWidth(drawerWidth)
+{
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setObjectName(QStringLiteral("Drawer"));
+    setStyleSheet(QStringLiteral(
+        "Drawer { background: #f7f7f7; border-left: 1px solid #b0b0b0; border-right: 1px solid #b0b0b0; }"
+        "QLabel#DrawerTitle { background: #3c3c46; color: white; font-size: 16pt; padding: 10px; }"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    FTitle = new QLabel(title, this);
+    FTitle->setObjectName(QStringLiteral("DrawerTitle"));
+    FTitle->setTextFormat(Qt::PlainText);
+    FTitle->setAlignment(Qt::AlignCenter);
+    FTitle->setFixedHeight(50);
+    outer->addWidget(FTitle);
+
+    FScroll = new QScrollArea(this);
+    FScroll->setWidgetResizable(true);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(FScroll);
+    FBody = new QVBoxLayout(content);
+    FBody->setContentsMargins(8, 8, 8, 8);
+    FBody->setSpacing(6);
+    FBody->setAlignment(Qt::AlignTop);
+    FScroll->setWidget(content);
+    outer->addWidget(FScroll, 1);
+
+    hide();
+    if (parent) parent->installEventFilter(this);
+    reposition();
+}
+
+QString Drawer::title() const { return FTitle->text(); }
+
+void Drawer::setDrawerWidth(int width)
+{
+    FWidth = width;
+    reposition();
+}
+
+QPoint Drawer::shownPos() const
+{
+    const int pw = parentWidget() ? parentWidget()->width() : FWidth;
+    return FSide == LeftSide ? QPoint(0, 0) : QPoint(pw - FWidth, 0);
+}
+
+QPoint Drawer::hiddenPos() const
+{
+    const int pw = parentWidget() ? parentWidget()->width() : FWidth;
+    return FSide == LeftSide ? QPoint(-FWidth, 0) : QPoint(pw, 0);
+}
+
+void Drawer::reposition()
+{
+    const int ph = parentWidget() ? parentWidget()->height() : height();
+    resize(FWidth, ph);
+    if (!FAnim || FAnim->state() != QAbstractAnimation::Running)
+        move(FOpen ? shownPos() : hiddenPos());
+}
+
+void Drawer::open()
+{
+    if (FOpen) return;
+    FOpen = true;
+    emit startsShowing();
+    reposition();
+    show();
+    raise();
+    if (FAnim) FAnim->stop();
+    if (g_slideMs == 0) {
+        move(shownPos());
+        return;
+    }
+    auto* anim = new QPropertyAnimation(this, "pos", this);
+    anim->setDuration(g_slideMs);
+    anim->setStartValue(hiddenPos());
+    anim->setEndValue(shownPos());
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    FAnim = anim;
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Drawer::close()
+{
+    if (!FOpen) return;
+    FOpen = false;
+    emit startsHiding();
+    if (FAnim) FAnim->stop();
+    if (g_slideMs == 0) {
+        hide();
+        move(hiddenPos());
+        emit closed();
+        return;
+    }
+    auto* anim = new QPropertyAnimation(this, "pos", this);
+    anim->setDuration(g_slideMs);
+    anim->setStartValue(pos());
+    anim->setEndValue(hiddenPos());
+    anim->setEasingCurve(QEasingCurve::InCubic);
+    connect(anim, &QPropertyAnimation::finished, this, [this] {
+        if (!FOpen) hide();
+    });
+    FAnim = anim;
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    emit closed();
+}
+
+bool Drawer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A panel that slides over the main window from its left or right edge: a title header and a
+// scrolling body. Every drawer of the program (ADD, Edit Options, Settings, selectors, ...) is
+// one of these. open()/close() change the logical state at once; the slide is only a look.
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+class QScrollArea;
+class QVBoxLayout;
+
+class Drawer : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Side { LeftSide, RightSide };
+
+    Drawer(const QString& title, int drawerWidth, Side side, QWidget* parent);
+
+    Side side() const { return FSide; }
+    int drawerWidth() const { return FWidth; }
+    void setDrawerWidth(int width);
+    QString title() const;
+    QLabel* titleLabel() const { return FTitle; }
+
+    // Layout of the scrolling body; drawers put their rows here.
+    QVBoxLayout* body() const { return FBody; }
+    QScrollArea* scrollArea() const { return FScroll; }
+
+    bool isOpen() const { return FOpen; }
+
+    // Slide duration for every drawer; tests set 0 so drawers appear at once.
+    static void setSlideMilliseconds(int ms);
+
+public slots:
+    void open();
+    void close();
+    // Follows the parent's size: full height, pinned to its side.
+    void reposition();
+
+signals:
+    void startsShowing();
+    void startsHiding();
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPoint shownPos() const;
+    QPoint hiddenPos() const;
+
+    Side FSide;
+    int FWidth;
+    bool FOpen = false;
+    QLabel* FTitle = nullptr;
+    QScrollArea* FScroll = nullptr;
+    QVBoxLayout* FBody = nullptr;
+    QPointer<QPropertyAnimation> FAnim;
+};
