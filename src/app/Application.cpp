@@ -1,14 +1,21 @@
 #include "app/Application.h"
 
-#include <QApplication>
+#include "app/ErrorReport.h"
+#include "app/MainForm.h"
+#include "designer/Dialogs.h"
+
 #include <QCommandLineParser>
-#include <QWidget>
+#include <QDesktopServices>
+#include <QUrl>
 
 int RunPanelforge(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    PanelforgeApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Panelforge"));
     QApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
+    SetShellOpenHandler([](const QString& target) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(target));
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -20,8 +27,14 @@ int RunPanelforge(int argc, char** argv)
                                  QStringLiteral("[app]"));
     parser.process(app);
 
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("Panelforge"));
-    w.show();
-    return app.exec();
+    TMainForm::Options options;
+    const QStringList args = parser.positionalArguments();
+    if (!args.isEmpty()) options.AppParam = args.first();
+    TMainForm form(options);
+    MessageBoxDialogs reportDialogs(&form);
+    PanelforgeApplication::setReportDialogs(&reportDialogs);
+    form.show();
+    const int rc = app.exec();
+    PanelforgeApplication::setReportDialogs(nullptr);
+    return rc;
 }
