@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -18,17 +19,27 @@ Drawer::Drawer(const QString& title, int drawerWidth, Side side, QWidget* parent
     setObjectName(QStringLiteral("Drawer"));
     setStyleSheet(QStringLiteral(
         "Drawer { background: #f7f7f7; border-left: 1px solid #b0b0b0; border-right: 1px solid #b0b0b0; }"
-        "QLabel#DrawerTitle { background: #3c3c46; color: white; font-size: 16pt; padding: 10px; }"));
+        "#DrawerHeader { background: #3c3c46; }"
+        "QLabel#DrawerTitle { color: white; font-size: 16pt; }"
+        "#DrawerHeader QPushButton { color: white; background: #2f6fd6; border: none;"
+        "  border-radius: 4px; padding: 6px 12px; font-weight: bold; }"
+        "#DrawerHeader QPushButton[cancelStyle=\"true\"] { background: #c0392b; }"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    FTitle = new QLabel(title, this);
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("DrawerHeader"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setFixedHeight(50);
+    FHeaderRow = new QHBoxLayout(header);
+    FHeaderRow->setContentsMargins(6, 0, 6, 0);
+    FTitle = new QLabel(title, header);
     FTitle->setObjectName(QStringLiteral("DrawerTitle"));
     FTitle->setTextFormat(Qt::PlainText);
     FTitle->setAlignment(Qt::AlignCenter);
-    FTitle->setFixedHeight(50);
-    outer->addWidget(FTitle);
+    FHeaderRow->addWidget(FTitle, 1);
+    outer->addWidget(header);
 
     FScroll = new QScrollArea(this);
     FScroll->setWidgetResizable(true);
@@ -45,6 +56,18 @@ Drawer::Drawer(const QString& title, int drawerWidth, Side side, QWidget* parent
     hide();
     if (parent) parent->installEventFilter(this);
     reposition();
+}
+
+QPushButton* Drawer::addHeaderButton(const QString& text, const QString& objectName, Side where)
+{
+    auto* b = new QPushButton(text, FTitle->parentWidget());
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    if (where == LeftSide)
+        FHeaderRow->insertWidget(0, b);
+    else
+        FHeaderRow->addWidget(b);
+    return b;
 }
 
 QString Drawer::title() const { return FTitle->text(); }

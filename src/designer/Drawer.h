@@ -7,7 +7,9 @@
 #include <QWidget>
 
 class QLabel;
+class QHBoxLayout;
 class QPropertyAnimation;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -24,6 +26,9 @@ public:
     void setDrawerWidth(int width);
     QString title() const;
     QLabel* titleLabel() const { return FTitle; }
+    // Adds a button to the header bar, left or right of the title.
+    QPushButton* addHeaderButton(const QString& text, const QString& objectName,
+                                 Side where = RightSide);
 
     // Layout of the scrolling body; drawers put their rows here.
     QVBoxLayout* body() const { return FBody; }
@@ -56,6 +61,7 @@ private:
     int FWidth;
     bool FOpen = false;
     QLabel* FTitle = nullptr;
+    QHBoxLayout* FHeaderRow = nullptr;
     QScrollArea* FScroll = nullptr;
     QVBoxLayout* FBody = nullptr;
     QPointer<QPropertyAnimation> FAnim;
