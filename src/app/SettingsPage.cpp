@@ -1,0 +1,200 @@
+#include "app/SettingsPage.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* Group(const QString& title, const QString& name, QVBoxLayout* into, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(8, 6, 8, 8);
+    col->setSpacing(4);
+    if (!title.isEmpty()) {
+        auto* t = new QLabel(title, panel);
+        t->setTextFormat(Qt::PlainText);
+        t->setAlignment(Qt::AlignCenter);
+        t->setStyleSheet(QStringLiteral("color: royalblue; font-size: 14pt; font-weight: bold;"));
+        col->addWidget(t);
+    }
+    into->addWidget(panel);
+    return panel;
+}
+
+QVBoxLayout* Rows(QFrame* group) { return static_cast<QVBoxLayout*>(group->layout()); }
+
+QLabel* Caption(const QString& text, QFrame* group)
+{
+    auto* l = new QLabel(text, group);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    Rows(group)->addWidget(l);
+    return l;
+}
+
+QPushButton* Button(const QString& text, const QString& name, bool primary, QFrame* group)
+{
+    auto* b = new QPushButton(text, group);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(34);
+    b->setStyleSheet(primary
+                         ? QStringLiteral("QPushButton { background: #2f6fd6; color: white; border: none;"
+                                          " border-radius: 4px; font-weight: bold; }")
+                         : QStringLiteral("QPushButton { background: #c0392b; color: white; border: none;"
+                                          " border-radius: 4px; font-weight: bold; }"));
+    Rows(group)->addWidget(b);
+    return b;
+}
+
+QPushButton* CaptionedButton(const QString& caption, const QString& text, const QString& name,
+                             bool primary, QFrame* group)
+{
+    Caption(caption, group);
+    return Button(text, name, primary, group);
+}
+
+} // namespace
+
+TSettingsPage::TSettingsPage(QWidget* parent)
+    : Drawer(QStringLiteral("Settings"), 320, Drawer::RightSide, parent)
+{
+    setObjectName(QStringLiteral("SettingsPage"));
+    SettingsDoneButton = addHeaderButton(QStringLiteral("Done"), QStringLiteral("SettingsDoneButton"));
+    QWidget* content = body()->parentWidget();
+    QVBoxLayout* col = body();
+
+    DesignPanel = Group(QStringLiteral("Design"), QStringLiteral("DesignPanel"), col, content);
+    Caption(QStringLiteral("Grid Size"), DesignPanel);
+    GridSize = new QSpinBox(DesignPanel);
+    GridSize->setObjectName(QStringLiteral("GridSize"));
+    GridSize->setRange(1, 50);
+    GridSize->setValue(20);
+    Rows(DesignPanel)->addWidget(GridSize);
+    Caption(QStringLiteral("Desktop Colour"), DesignPanel);
+    auto* colourFrame = new QFrame(DesignPanel);
+    colourFrame->setObjectName(QStringLiteral("DesktopColorBoxFrame"));
+    colourFrame->setStyleSheet(QStringLiteral("#DesktopColorBoxFrame { background: #c8c8c8; }"));
+    colourFrame->setFixedHeight(40);
+    auto* frameRow = new QVBoxLayout(colourFrame);
+    frameRow->setContentsMargins(4, 4, 4, 4);
+    DesktopColorBoxFrame = colourFrame;
+    Rows(DesignPanel)->addWidget(colourFrame);
+    Caption(QStringLiteral("Desktop Orientation"), DesignPanel);
+    DesktopOrientation = new QComboBox(DesignPanel);
+    DesktopOrientation->setObjectName(QStringLiteral("DesktopOrientation"));
+    DesktopOrientation->addItems({QStringLiteral("Both"), QStringLiteral("Portrait"),
+                                  QStringLiteral("Landscape")});
+    DesktopOrientation->setCurrentIndex(0);
+    DesktopOrientation->setFont(GridSize->font());
+    Rows(DesignPanel)->addWidget(DesktopOrientation);
+
+    CommunicationsPanel = Group(QStringLiteral("Communications"),
+                                QStringLiteral("CommunicationsPanel"), col, content);
+    Caption(QStringLiteral("Target Device"), CommunicationsPanel);
+    TargetDevicePanel = new QFrame(CommunicationsPanel);
+    TargetDevicePanel->setObjectName(QStringLiteral("TargetDevicePanel"));
+    TargetDevicePanel->setCursor(Qt::PointingHandCursor);
+    TargetDevicePanel->setFrameShape(QFrame::Box);
+    auto* grid = new QGridLayout(TargetDevicePanel);
+    grid->addWidget(new QLabel(QStringLiteral("Serial No"), TargetDevicePanel), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("NetBios"), TargetDevicePanel), 1, 0);
+    TargetDeviceSerialNumber = new QLineEdit(TargetDevicePanel);
+    TargetDeviceSerialNumber->setObjectName(QStringLiteral("TargetDeviceSerialNumber"));
+    TargetDeviceNetbiosName = new QLineEdit(TargetDevicePanel);
+    TargetDeviceNetbiosName->setObjectName(QStringLiteral("TargetDeviceNetbiosName"));
+    for (QLineEdit* e : {TargetDeviceSerialNumber, TargetDeviceNetbiosName}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        // Greyed (disabled) fields must still pass the click to the panel.
+        e->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+    grid->addWidget(TargetDeviceSerialNumber, 0, 1);
+    grid->addWidget(TargetDeviceNetbiosName, 1, 1);
+    TargetDevicePanel->installEventFilter(this);
+    Rows(CommunicationsPanel)->addWidget(TargetDevicePanel);
+    Caption(QStringLiteral("VAR Readback Update Interval (Seconds)"), CommunicationsPanel);
+    UpdateInterval = new QDoubleSpinBox(CommunicationsPanel);
+    UpdateInterval->setObjectName(QStringLiteral("UpdateInterval"));
+    UpdateInterval->setDecimals(1);
+    UpdateInterval->setRange(0.4, 3600);
+    UpdateInterval->setSingleStep(0.1);
+    UpdateInterval->setValue(0.4);
+    Rows(CommunicationsPanel)->addWidget(UpdateInterval);
+
+    CurrentAppPanel =
+        Group(QStringLiteral("Current APP"), QStringLiteral("CurrentAppPanel"), col, content);
+    Caption(QStringLiteral("Current APP Name"), CurrentAppPanel);
+    CurrentAppName = new QLineEdit(CurrentAppPanel);
+    CurrentAppName->setObjectName(QStringLiteral("CurrentAppName"));
+    Rows(CurrentAppPanel)->addWidget(CurrentAppName);
+    SaveAppButton = CaptionedButton(QStringLiteral("Save Current APP to the Library"),
+                                    QStringLiteral("Save"), QStringLiteral("SaveAppButton"), true,
+                                    CurrentAppPanel);
+
+    AppLibraryPanel =
+        Group(QStringLiteral("APP Library"), QStringLiteral("AppLibraryPanel"), col, content);
+    CreateShortcutButton =
+        CaptionedButton(QStringLiteral("Create Shortcut for an APP on the Desktop /Home-screen"),
+                        QStringLiteral("Create Shortcut"), QStringLiteral("CreateShortcutButton"),
+                        true, AppLibraryPanel);
+    LoadAppButton = CaptionedButton(QStringLiteral("Load an APP from the Library"),
+                                    QStringLiteral("Load"), QStringLiteral("LoadAppButton"), true,
+                                    AppLibraryPanel);
+    ExportAppButton =
+        CaptionedButton(QStringLiteral("Export an APP from Library to External Storage"),
+                        QStringLiteral("Export"), QStringLiteral("ExportAppButton"), true,
+                        AppLibraryPanel);
+    ImportAppButton = CaptionedButton(QStringLiteral("Import an APP from External Storage"),
+                                      QStringLiteral("Import"), QStringLiteral("ImportAppButton"),
+                                      true, AppLibraryPanel);
+    NewAppButton = CaptionedButton(QStringLiteral("Start a New APP"), QStringLiteral("New"),
+                                   QStringLiteral("NewAppButton"), false, AppLibraryPanel);
+    DeleteAppButton = CaptionedButton(QStringLiteral("Delete an APP from the Library"),
+                                      QStringLiteral("Delete"), QStringLiteral("DeleteAppButton"),
+                                      false, AppLibraryPanel);
+
+    AboutPanel = Group(QString(), QStringLiteral("AboutPanel"), col, content);
+    AboutButton = Button(QStringLiteral("About"), QStringLiteral("AboutButton"), true, AboutPanel);
+
+    ExitApplicationPanel = Group(QString(), QStringLiteral("ExitApplicationPanel"), col, content);
+    ExitApplicationButton = Button(QStringLiteral("Exit APP"),
+                                   QStringLiteral("ExitApplicationButton"), false,
+                                   ExitApplicationPanel);
+    ExitApplicationPanel->hide();
+}
+
+void TSettingsPage::SetDesktopColorBox(QWidget* box)
+{
+    box->setParent(DesktopColorBoxFrame);
+    DesktopColorBoxFrame->layout()->addWidget(box);
+}
+
+void TSettingsPage::ShowGroupsFor(bool standAlone)
+{
+    DesignPanel->setVisible(!standAlone);
+    AppLibraryPanel->setVisible(!standAlone);
+    CurrentAppPanel->setVisible(!standAlone);
+    ExitApplicationPanel->setVisible(standAlone);
+}
+
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        watched == TargetDevicePanel) {
+        emit targetDevicePanelClicked();
+        return true;
+    }
+    return Drawer::eventFilter(watched, event);
+}
