@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReport.h"
+#include "app/LibrarySelector.h"
+#include "app/SettingsPage.h"
 #include "designer/Dialogs.h"
 #include "designer/Drawer.h"
 
@@ -56,6 +58,7 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     BuildCommsLossIndicator();
     BuildDrawers();
 
+    OnTerminate = [] { QApplication::quit(); };
     FTimer1.setInterval(20);
     FTimer1.setTimerType(Qt::PreciseTimer);
 
@@ -160,14 +163,19 @@ void TMainForm::BuildDrawers()
     FAddOptions = new Drawer(QStringLiteral("ADD a Control"), 217, Drawer::LeftSide, this);
     FEditOptions = new Drawer(QStringLiteral("Edit Options"), 320, Drawer::RightSide, this);
     FColourSelector = new Drawer(QStringLiteral("Colour Selector"), 320, Drawer::RightSide, this);
-    FSettingsPage = new Drawer(QStringLiteral("Settings"), 320, Drawer::RightSide, this);
-    FLibrarySelector = new Drawer(QStringLiteral("APP Library"), 250, Drawer::RightSide, this);
+    FSettings = new TSettingsPage(this);
+    FSettingsPage = FSettings;
+    FLibrary = new TLibrarySelector(this);
+    FLibrarySelector = FLibrary;
     FImportSelector = new Drawer(QStringLiteral("APP File Import"), 250, Drawer::RightSide, this);
     FTargetDeviceSelector =
         new Drawer(QStringLiteral("Target Device"), 360, Drawer::RightSide, this);
     FDeviceInfoPage =
         new Drawer(QStringLiteral("Device Information"), 250, Drawer::RightSide, this);
     FAboutPage = new Drawer(QStringLiteral("Panelforge"), 433, Drawer::LeftSide, this);
+
+    connect(FSettings->ExitApplicationButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExitApplicationButtonClick(); }); });
 }
 
 // Start-up, in the documented order; steps that are platform facilities Qt does not have
@@ -208,6 +216,7 @@ void TMainForm::UpdateModeVisibility()
     FDoneButton->setVisible(!standAlone && (test || FMovingControl));
     FLogo->setVisible(standAlone || test);
     FPlayModeOptionsButton->setVisible(standAlone);
+    FSettings->ShowGroupsFor(standAlone);
 }
 
 void TMainForm::AddButtonClick() { FAddOptions->open(); }
@@ -246,7 +255,7 @@ void TMainForm::ExitApplicationButtonClick()
     FDialogs->confirm(QStringLiteral("Exit Panelforge?"), QMessageBox::Ok | QMessageBox::Cancel,
                       QMessageBox::Cancel, [this](QMessageBox::StandardButton answer) {
                           if (answer != QMessageBox::Ok) return;
-                          QApplication::quit();
+                          if (OnTerminate) OnTerminate();
                       });
 }
 

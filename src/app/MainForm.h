@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class Drawer;
@@ -20,6 +21,8 @@ class QGraphicsView;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class TLibrarySelector;
+class TSettingsPage;
 
 class TMainForm : public QWidget
 {
@@ -30,6 +33,9 @@ public:
         QString AppParam;            // first command-line argument; stand-alone mode when set
         IDialogs* Dialogs = nullptr; // null: real message boxes
     };
+
+    // What "Exit APP" confirmed does last: tell the application to end (tests observe it).
+    std::function<void()> OnTerminate;
 
     explicit TMainForm(const Options& options, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -63,6 +69,8 @@ public:
     Drawer* TargetDeviceSelector() const { return FTargetDeviceSelector; }
     Drawer* DeviceInfoPage() const { return FDeviceInfoPage; }
     Drawer* AboutPage() const { return FAboutPage; }
+    TSettingsPage* Settings() const { return FSettings; }
+    TLibrarySelector* Library() const { return FLibrary; }
 
     // --- handlers -----------------------------------------------------------------------
     void AddButtonClick();
@@ -131,4 +139,6 @@ private:
     Drawer* FTargetDeviceSelector = nullptr;
     Drawer* FDeviceInfoPage = nullptr;
     Drawer* FAboutPage = nullptr;
+    TSettingsPage* FSettings = nullptr;
+    TLibrarySelector* FLibrary = nullptr;
 };

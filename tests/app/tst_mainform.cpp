@@ -1,0 +1,169 @@
+// The main window's modes: what the toolbar and the settings page show in each, Test and DONE,
+// the resize rules, the Back key order and the exit confirmation.
+
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "common/RecordingDialogs.h"
+#include "designer/Drawer.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FHome;
+    RecordingDialogs FDialogs;
+
+    std::unique_ptr<TMainForm> Make(const QString& appParam = QString())
+    {
+        TMainForm::Options o;
+        o.AppParam = appParam;
+        o.Dialogs = &FDialogs;
+        auto form = std::make_unique<TMainForm>(o);
+        form->show();
+        return form;
+    }
+
+    struct Look
+    {
+        bool add, done, test, settings, logo, options, timer;
+    };
+    static Look LookOf(TMainForm& f)
+    {
+        return {f.AddButton()->isVisible(),      f.DoneButton()->isVisible(),
+                f.TestButton()->isVisible(),     f.SettingsButton()->isVisible(),
+                f.KestruneLogo()->isVisible(),   f.PlayModeOptionsButton()->isVisible(),
+                f.Timer1().isActive()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FHome.isValid());
+        qputenv("HOME", FHome.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (FHome.path() + "/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (FHome.path() + "/config").toUtf8());
+        Drawer::setSlideMilliseconds(0);
+    }
+    void init()
+    {
+        FDialogs.messages.clear();
+        FDialogs.pending.clear();
+    }
+
+    void visibilityByMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<bool>>("expected"); // add done test settings logo options timer
+        QTest::newRow("design") << "design" << QList<bool>{true, false, true, true, false, false, false};
+        QTest::newRow("test") << "test" << QList<bool>{false, true, false, false, true, false, true};
+        QTest::newRow("test then DONE") << "done"
+                                        << QList<bool>{true, false, true, true, false, false, false};
+        QTest::newRow("stand-alone") << "standalone"
+                                     << QList<bool>{false, false, false, false, true, true, true};
+    }
+    void visibilityByMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<bool>, expected);
+        auto form = Make(mode == "standalone" ? QStringLiteral("Tank") : QString());
+        if (mode == "test" || mode == "done") QTest::mouseClick(form->TestButton(), Qt::LeftButton);
+        if (mode == "done") QTest::mouseClick(form->DoneButton(), Qt::LeftButton);
+        const Look l = LookOf(*form);
+        const QList<bool> got{l.add, l.done, l.test, l.settings, l.logo, l.options, l.timer};
+        QCOMPARE(got, expected);
+        QCOMPARE(form->State().TestMode, mode == "test");
+        QCOMPARE(form->State().DesignMode, mode != "standalone");
+    }
+
+    void settingsGroupsByMode_data()
+    {
+        QTest::addColumn<bool>("standAlone");
+        QTest::newRow("design") << false;
+        QTest::newRow("stand-alone") << true;
+    }
+    void settingsGroupsByMode()
+    {
+        QFETCH(bool, standAlone);
+        auto form = Make(standAlone ? QStringLiteral("Tank") : QString());
+        if (standAlone)
+            QTest::mouseClick(form->PlayModeOptionsButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(form->SettingsButton(), Qt::LeftButton);
+        auto* page = qobject_cast<TSettingsPage*>(form->SettingsPage());
+        QVERIFY(page);
+        QVERIFY(page->isOpen());
+        QCOMPARE(page->DesignPanel->isVisible(), !standAlone);
+        QCOMPARE(page->CurrentAppPanel->isVisible(), !standAlone);
+        QCOMPARE(page->AppLibraryPanel->isVisible(), !standAlone);
+        QVERIFY(page->CommunicationsPanel->isVisible());
+        QVERIFY(page->AboutPanel->isVisible());
+        QCOMPARE(page->ExitApplicationPanel->isVisible(), standAlone);
+    }
+
+    void resizeRules()
+    {
+        auto form = Make();
+        form->resize(437, 600);
+        QCOMPARE(form->State().DesktopCentreX, 218);
+        QCOMPARE(form->State().DesktopCentreY, 300);
+        QFrame* panel = form->CommsLossIndicator();
+        QCOMPARE(panel->pos(), QPoint(218 - 257 / 2, 300 - 81 / 2));
+        form->resize(200, 600);
+        QCOMPARE(form->width(), 280); // logo 205 + DONE 65 + 10
+    }
+
+    void backKeyClosesTopDrawerInOrder()
+    {
+        auto form = Make();
+        QList<Drawer*> order = form->BackKeyOrder();
+        QCOMPARE(order.size(), 7);
+        QCOMPARE(order.first()->title(), QString("APP Library"));
+        QCOMPARE(order.last()->title(), QString("Settings"));
+        for (Drawer* d : order) d->open();
+        form->TargetDeviceSelector()->open();
+        for (Drawer* expectedClosed : order) {
+            QTest::keyClick(form.get(), Qt::Key_Back);
+            QVERIFY2(!expectedClosed->isOpen(), qPrintable(expectedClosed->title()));
+            for (Drawer* later : order.mid(order.indexOf(expectedClosed) + 1))
+                QVERIFY2(later->isOpen(), qPrintable(later->title()));
+        }
+        // Not in the list: the device selector stays open and the key is passed on.
+        QVERIFY(!form->BackKey());
+        QVERIFY(form->TargetDeviceSelector()->isOpen());
+    }
+
+    void exitConfirmation_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("closed") << int(QMessageBox::NoButton) << false;
+    }
+    void exitConfirmation()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, terminated);
+        auto form = Make(QStringLiteral("Tank"));
+        bool ended = false;
+        form->OnTerminate = [&] { ended = true; };
+        form->ExitApplicationButtonClick();
+        QCOMPARE(FDialogs.pending.size(), 1);
+        QCOMPARE(FDialogs.pending.first().text, QString("Exit Panelforge?"));
+        QCOMPARE(FDialogs.pending.first().defaultButton, QMessageBox::Cancel);
+        QVERIFY(!ended);
+        FDialogs.answer(QMessageBox::StandardButton(answer));
+        QCOMPARE(ended, terminated);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
