@@ -1,0 +1,139 @@
+#include "controls/FMXGraph.h"
+
+#include "core/ColourMath.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+// Grid lines closer than this many per control are a degenerate setting, not a grid; they
+// are left out instead of being walked one by one.
+constexpr int MaxGridLines = 4096;
+
+float AxisFreq(float v)
+{
+    return (v <= 1 || v > 127) ? 0.0f : v;
+}
+
+bool PositiveFinite(float v)
+{
+    return std::isfinite(v) && v > 0;
+}
+} // namespace
+
+TFMXGraph::TFMXGraph(QGraphicsItem* parent)
+    : TFMXControl(parent)
+{
+    resize(100, 100);
+}
+
+void TFMXGraph::SetYAxisFreq(float v)
+{
+    if (!Store(FYAxisFreq, v))
+        return;
+    FYAxisFreq = AxisFreq(v);
+    Repaint();
+}
+
+void TFMXGraph::SetXAxisFreq(float v)
+{
+    if (!Store(FXAxisFreq, v))
+        return;
+    FXAxisFreq = AxisFreq(v);
+    Repaint();
+}
+
+void TFMXGraph::SetActive(bool on) { StoreAndRepaint(FActive, on); }
+void TFMXGraph::SetYAxisMinimum(float v) { StoreAndRepaint(FYAxisMinimum, v); }
+void TFMXGraph::SetYAxisMaximum(float v) { StoreAndRepaint(FYAxisMaximum, v); }
+void TFMXGraph::SetBackgroundColor(TAlphaColor c) { StoreAndRepaint(FBackgroundColor, c); }
+void TFMXGraph::SetOutlineColor(TAlphaColor c) { StoreAndRepaint(FOutlineColor, c); }
+void TFMXGraph::SetMarkerColor(TAlphaColor c) { StoreAndRepaint(FMarkerColor, c); }
+
+void TFMXGraph::SetGraphData(const QString& data)
+{
+    const qsizetype n = std::min<qsizetype>(data.size(), MaxPoints);
+    for (qsizetype i = 0; i < MaxPoints; ++i)
+        FPoints[size_t(i)] = i < n ? data[i].unicode() : NoPoint;
+    Repaint();
+}
+
+template <class F>
+static void WalkVerticalLines(float W, float xAxisPoints, float xAxisFreq, F&& line)
+{
+    if (xAxisFreq == 0)
+        return;
+    const float dx = (W - 2) / xAxisPoints * xAxisFreq;
+    if (!PositiveFinite(dx) || (W - 1) / dx > MaxGridLines)
+        return;
+    for (float x = 1 + dx; x < W; x += dx)
+        line(x);
+}
+
+template <class F>
+static void WalkHorizontalLines(float H, float yMin, float yMax, float yAxisFreq, F&& line)
+{
+    if (yAxisFreq == 0)
+        return;
+    // The range minus one is what the grid divides by.
+    const float dy = (H - 2) / ((yMax - yMin - 1) / yAxisFreq);
+    if (!PositiveFinite(dy) || (H - 2) / dy > MaxGridLines)
+        return;
+    for (float y = H - 2; y >= dy; y -= dy)
+        line(y - dy);
+}
+
+std::vector<float> TFMXGraph::VerticalGridLines() const
+{
+    std::vector<float> out;
+    WalkVerticalLines(Width(), FXAxisPoints, FXAxisFreq, [&](float x) { out.push_back(x); });
+    return out;
+}
+
+std::vector<float> TFMXGraph::HorizontalGridLines() const
+{
+    std::vector<float> out;
+    WalkHorizontalLines(Height(), FYAxisMinimum, FYAxisMaximum, FYAxisFreq,
+                        [&](float y) { out.push_back(y); });
+    return out;
+}
+
+QPointF TFMXGraph::PointPos(int i) const
+{
+    const float sx = (Width() - 4) / (FXAxisPoints - 1);
+    const float sy = (Height() - 4) / (FYAxisMaximum - FYAxisMinimum);
+    return QPointF(float(i) * sx + 2, Height() - 2 - (float(Point(i)) - FYAxisMinimum) * sy);
+}
+
+void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const float W = Width(), H = Height();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(FBackgroundColor));
+    painter->drawRect(rect());
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToQColor(FOutlineColor), 2));
+    painter->drawRect(rect());
+
+    painter->setPen(QPen(ToQColor(WithAlpha(FMarkerColor, 0x70)), 1));
+    WalkVerticalLines(W, FXAxisPoints, FXAxisFreq,
+                      [&](float x) { painter->drawLine(QPointF(x, 1), QPointF(x, H - 1)); });
+    WalkHorizontalLines(H, FYAxisMinimum, FYAxisMaximum, FYAxisFreq,
+                        [&](float y) { painter->drawLine(QPointF(1, y), QPointF(W - 1, y)); });
+
+    if (FActive && FXAxisPoints >= 2 && FYAxisMaximum > FYAxisMinimum) {
+        painter->setPen(QPen(ToQColor(0xFFFF0000), 2));
+        const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
+        for (int i = 1; i < n; ++i) {
+            const float a = FPoints[size_t(i - 1)];
+            const float b = FPoints[size_t(i)];
+            // A point outside the range breaks the curve on both sides of it.
+            if (a > FYAxisMaximum || a < FYAxisMinimum || b > FYAxisMaximum || b < FYAxisMinimum)
+                continue;
+            painter->drawLine(PointPos(i - 1), PointPos(i));
+        }
+    }
+    painter->restore();
+}

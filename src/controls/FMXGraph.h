@@ -1,0 +1,71 @@
+#pragma once
+// TFMXGraph: up to 128 points joined by a red polyline over a box with a light grid. The
+// host loads a whole series at once with SetGraphData (one UTF-16 code unit per point) and
+// switches the curve on for play with Active. Points outside YAxisMinimum..YAxisMaximum,
+// and slots the last series did not reach (0xFFFF), break the curve.
+//
+// Public API (defaults after construction)
+//   YAxisFreq 32, XAxisFreq 10   grid spacings; a value of 1 or less, or above 127, stores 0 (no lines)
+//   Active false                 draw the curve
+//   XAxisPoints 0                points across the width (stored without a repaint)
+//   YAxisMinimum 0, YAxisMaximum 0
+//   BackgroundColor, OutlineColor, MarkerColor 0x00000000 (the grid uses MarkerColor at alpha 0x70)
+//   VarID/VarNum/MsgNum, VarRef() (never with an index); OnClick
+//   SetGraphData(text), Point(i) for i in 0..127
+
+#include "controls/FMXControl.h"
+
+#include <array>
+
+class TFMXGraph : public TFMXControl
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxPoints = 128;
+    static constexpr quint16 NoPoint = 0xFFFF;
+
+    explicit TFMXGraph(QGraphicsItem* parent = nullptr);
+
+    float YAxisFreq() const { return FYAxisFreq; }
+    void SetYAxisFreq(float v);
+    float XAxisFreq() const { return FXAxisFreq; }
+    void SetXAxisFreq(float v);
+    bool Active() const { return FActive; }
+    void SetActive(bool on);
+    float XAxisPoints() const { return FXAxisPoints; }
+    void SetXAxisPoints(float v) { FXAxisPoints = v; }
+    float YAxisMinimum() const { return FYAxisMinimum; }
+    void SetYAxisMinimum(float v);
+    float YAxisMaximum() const { return FYAxisMaximum; }
+    void SetYAxisMaximum(float v);
+    TAlphaColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TAlphaColor c);
+    TAlphaColor OutlineColor() const { return FOutlineColor; }
+    void SetOutlineColor(TAlphaColor c);
+    TAlphaColor MarkerColor() const { return FMarkerColor; }
+    void SetMarkerColor(TAlphaColor c);
+
+    void SetGraphData(const QString& data);
+    quint16 Point(int i) const { return (i >= 0 && i < MaxPoints) ? FPoints[size_t(i)] : NoPoint; }
+
+    // Where the grid lines fall for the current size and settings (empty when that set is
+    // left out); painting walks the same positions.
+    std::vector<float> VerticalGridLines() const;
+    std::vector<float> HorizontalGridLines() const;
+    // The on-screen position of point i.
+    QPointF PointPos(int i) const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    float FYAxisFreq = 32;
+    float FXAxisFreq = 10;
+    bool FActive = false;
+    float FXAxisPoints = 0;
+    float FYAxisMinimum = 0;
+    float FYAxisMaximum = 0;
+    TAlphaColor FBackgroundColor = 0;
+    TAlphaColor FOutlineColor = 0;
+    TAlphaColor FMarkerColor = 0;
+    std::array<quint16, MaxPoints> FPoints{};
+};

@@ -1,0 +1,59 @@
+#include "controls/FMXLED.h"
+
+#include "core/ColourMath.h"
+
+#include <QPainter>
+
+TFMXLED::TFMXLED(QGraphicsItem* parent)
+    : TFMXIndexedControl(parent)
+{
+    resize(25, 25);
+}
+
+void TFMXLED::SetBaseColor(TAlphaColor c)
+{
+    if (!Store(FBaseColor, c))
+        return;
+    FOnColor = c;
+    FOffColor = DimmedColor(c);
+    Repaint();
+}
+
+void TFMXLED::SetOnColor(TAlphaColor c)
+{
+    if (!Store(FOnColor, c))
+        return;
+    FBaseColor = c;
+    Repaint();
+}
+
+void TFMXLED::SetOffColor(TAlphaColor c)
+{
+    StoreAndRepaint(FOffColor, c);
+}
+
+void TFMXLED::SetOutlineColor(TAlphaColor c)
+{
+    StoreAndRepaint(FOutlineColor, c);
+}
+
+void TFMXLED::SetState(bool on)
+{
+    StoreAndRepaint(FState, on);
+}
+
+void TFMXLED::LEDDraw(QPainter* canvas, const QRectF& R, const QRectF&) const
+{
+    canvas->setRenderHint(QPainter::Antialiasing);
+    canvas->setPen(Qt::NoPen);
+    canvas->setBrush(ToQColor(FState ? FOnColor : FOffColor));
+    canvas->drawEllipse(R);
+    canvas->setBrush(Qt::NoBrush);
+    canvas->setPen(QPen(ToQColor(FOutlineColor), 1));
+    canvas->drawEllipse(R);
+}
+
+void TFMXLED::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    LEDDraw(painter, rect(), rect());
+}

@@ -1,0 +1,60 @@
+#include "controls/FMXLinearGauge.h"
+
+#include <QPainter>
+
+TFMXLinearGauge::TFMXLinearGauge(QGraphicsItem* parent)
+    : TFMXScaleControl(parent)
+{
+    SetMarkerColor(0xFF000000);
+}
+
+QRectF TFMXLinearGauge::ScaleRect() const
+{
+    return rect().adjusted(1.5, 1.5, -1.5, -1.5);
+}
+
+float TFMXLinearGauge::ValueToPos() const
+{
+    const QRectF T = ScaleRect();
+    return ValueToPosOver(float(Direction() == dVertical ? T.height() : T.width()));
+}
+
+QRectF TFMXLinearGauge::LevelRect() const
+{
+    const float W = Width(), H = Height();
+    const float h = ValueToPos() + 1;
+    if (Direction() == dVertical)
+        return QRectF(QPointF(3, H - h - 1), QPointF(W - 3, H - 1));
+    return QRectF(QPointF(1, 0), QPointF(1 + h, H));
+}
+
+void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal opacity = painter->opacity();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(BackgroundColor()));
+    painter->drawRect(rect());
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToQColor(OutlineColor()), 2));
+    painter->drawRect(rect());
+    painter->restore();
+
+    // The level bar shows even at the minimum, 1 pixel high.
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(0xFFFF0000));
+    painter->drawRect(LevelRect());
+    painter->restore();
+
+    TScaleLayout layout;
+    layout.T = ScaleRect();
+    layout.len = float(Direction() == dVertical ? layout.T.height() : layout.T.width());
+    layout.halfThumb = 0;
+    layout.tickColor = OutlineColor();
+    layout.labelEnds = false;
+    PaintScale(painter, layout);
+    painter->setOpacity(opacity);
+}

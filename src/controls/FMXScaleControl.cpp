@@ -1,0 +1,187 @@
+#include "controls/FMXScaleControl.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+// More intervals than this would draw a solid smear of ticks and take unbounded time and
+// memory (a tiny Step over a wide range); such a scale is left out.
+constexpr double MaxTickCount = 4096;
+} // namespace
+
+TFMXScaleControl::TFMXScaleControl(QGraphicsItem* parent)
+    : TFMXControl(parent)
+{
+    resize(90, 250);
+    FFont.setPixelSize(12);
+}
+
+void TFMXScaleControl::SetFont(const QFont& font)
+{
+    if (FFont == font)
+        return;
+    FFont = font;
+    InvalidateLabels();
+    Repaint();
+}
+
+void TFMXScaleControl::SetMinimum(float v)
+{
+    if (!Store(FMinimum, v))
+        return;
+    if (FMinimum > FValue)
+        FValue = FMinimum;
+    InvalidateLabels();
+    Repaint();
+}
+
+void TFMXScaleControl::SetMaximum(float v)
+{
+    if (!Store(FMaximum, v))
+        return;
+    if (FMaximum < FValue)
+        FValue = FMaximum;
+    InvalidateLabels();
+    Repaint();
+}
+
+void TFMXScaleControl::SetStep(float v)
+{
+    if (!(v > 0) || !Store(FStep, v))
+        return;
+    InvalidateLabels();
+    Repaint();
+}
+
+void TFMXScaleControl::SetValue(float v)
+{
+    if (FValue == v || !(FMinimum <= v && v <= FMaximum))
+        return;
+    FValue = v;
+    if (OnValueChanged)
+        OnValueChanged(this, v);
+    Repaint();
+}
+
+void TFMXScaleControl::SetValueFormat(const QString& format)
+{
+    if (!Store(FValueFormat, format))
+        return;
+    InvalidateLabels();
+    Repaint();
+}
+
+void TFMXScaleControl::SetShowValues(bool on) { StoreAndRepaint(FShowValues, on); }
+void TFMXScaleControl::SetShowTickMarks(bool on) { StoreAndRepaint(FShowTickMarks, on); }
+void TFMXScaleControl::SetTickMarkSize(float v) { StoreAndRepaint(FTickMarkSize, v); }
+void TFMXScaleControl::SetFontColor(TAlphaColor c) { StoreAndRepaint(FFontColor, c); }
+void TFMXScaleControl::SetProgressFontColor(TAlphaColor c) { StoreAndRepaint(FProgressFontColor, c); }
+void TFMXScaleControl::SetBackgroundColor(TAlphaColor c) { StoreAndRepaint(FBackgroundColor, c); }
+void TFMXScaleControl::SetOutlineColor(TAlphaColor c) { StoreAndRepaint(FOutlineColor, c); }
+void TFMXScaleControl::SetMarkerColor(TAlphaColor c) { StoreAndRepaint(FMarkerColor, c); }
+void TFMXScaleControl::SetSnapToTickMarks(bool on) { StoreAndRepaint(FSnapToTickMarks, on); }
+void TFMXScaleControl::SetSnapMargin(float v) { StoreAndRepaint(FSnapMargin, v); }
+void TFMXScaleControl::SetShowInnerBorder(bool on) { StoreAndRepaint(FShowInnerBorder, on); }
+
+int TFMXScaleControl::TickCount() const
+{
+    const double n = RoundHalfEven(double((FMaximum - FMinimum) / FStep));
+    if (!std::isfinite(n) || n > MaxTickCount)
+        return -1;
+    return n == 0 ? 1 : int(n);
+}
+
+QString TFMXScaleControl::TickLabel(int i) const
+{
+    const float v = float(i) * FStep + FMinimum;
+    QString text;
+    if (!FormatValue(FValueFormat, double(v), text))
+        text.clear();
+    return text;
+}
+
+float TFMXScaleControl::ValueToPosOver(float len) const
+{
+    const float range = FMaximum - FMinimum;
+    if (!(range > 0))
+        return 0;
+    const float p = (FValue - FMinimum) / range * len;
+    return p > len ? len : p;
+}
+
+void TFMXScaleControl::InvalidateLabels()
+{
+    FLabelsValid = false;
+}
+
+void TFMXScaleControl::PrepareLabels()
+{
+    if (FLabelsValid)
+        return;
+    FLabels.clear();
+    const int n = TickCount();
+    const QFontMetricsF metrics(FFont);
+    for (int i = 0; i <= n; ++i) {
+        TLabel label;
+        label.text = TickLabel(i);
+        label.size = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                                          label.text).size();
+        FLabels.push_back(std::move(label));
+    }
+    FLabelsValid = true;
+}
+
+void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
+{
+    if (!FShowTickMarks && !FShowValues)
+        return;
+    const int n = TickCount();
+    if (n < 0)
+        return;
+    // The label texts and their sizes depend only on the range, step, format and font, so
+    // they are measured once per change rather than on every frame.
+    PrepareLabels();
+
+    const float W = Width();
+    const float H = Height();
+    const QRectF& T = layout.T;
+    const float spacing = layout.len / float(n);
+    const bool vertical = FDirection == dVertical;
+    float pos = float(vertical ? T.bottom() : T.right());
+
+    canvas->setFont(FFont);
+    const QPen tickPen(ToQColor(layout.tickColor), 1);
+    const QColor fontColor = ToQColor(FFontColor);
+    for (int i = 0; i <= n; ++i) {
+        const TLabel& label = FLabels[size_t(i)];
+        const float mw = float(label.size.width());
+        const float mh = float(label.size.height());
+        float x, y;
+        canvas->setOpacity(1);
+        if (vertical) {
+            x = (float(T.width()) - mw) / 2;
+            y = std::max(std::min(pos - mh / 2, H - mh - 2), 2.0f);
+            if (FShowTickMarks) {
+                canvas->setPen(tickPen);
+                canvas->drawLine(QPointF(T.left(), pos), QPointF(T.left() + FTickMarkSize, pos));
+                canvas->drawLine(QPointF(T.right() - FTickMarkSize, pos), QPointF(T.right(), pos));
+            }
+        } else {
+            x = std::max(std::min(float(T.right()) - pos + layout.halfThumb - mw / 2, W - mw - 2), 2.0f);
+            y = (float(T.height()) - mh) / 2;
+            if (FShowTickMarks) {
+                canvas->setPen(tickPen);
+                canvas->drawLine(QPointF(pos, T.top()), QPointF(pos, T.top() + FTickMarkSize));
+                canvas->drawLine(QPointF(pos, T.bottom() - FTickMarkSize), QPointF(pos, T.bottom()));
+            }
+        }
+        const bool labelHere = layout.labelEnds || (i > 0 && i < n);
+        if (FShowValues && labelHere && !label.text.isEmpty()) {
+            canvas->setPen(fontColor);
+            canvas->drawText(QRectF(x, y, mw, mh), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                             label.text);
+        }
+        pos -= spacing;
+    }
+}

@@ -1,0 +1,129 @@
+#include "controls/FMXToggleButton.h"
+
+#include "core/ColourMath.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+TFMXToggleButton::TFMXToggleButton(QGraphicsItem* parent)
+    : TFMXIndexedControl(parent)
+{
+    resize(50, 25);
+    SetLEDBaseColor(0xFFFF0000);
+}
+
+void TFMXToggleButton::SetLEDBaseColor(TAlphaColor c)
+{
+    if (!Store(FLEDBaseColor, c))
+        return;
+    FLEDOnColor = c;
+    FLEDOffColor = DimmedColor(c);
+    Repaint();
+}
+
+void TFMXToggleButton::SetLEDOnColor(TAlphaColor c)
+{
+    if (!Store(FLEDOnColor, c))
+        return;
+    FLEDBaseColor = c;
+    Repaint();
+}
+
+void TFMXToggleButton::SetLEDOffColor(TAlphaColor c)
+{
+    StoreAndRepaint(FLEDOffColor, c);
+}
+
+void TFMXToggleButton::SetBackgroundColor(TAlphaColor c)
+{
+    StoreAndRepaint(FBackgroundColor, c);
+}
+
+void TFMXToggleButton::SetOutlineColor(TAlphaColor c)
+{
+    StoreAndRepaint(FOutlineColor, c);
+}
+
+void TFMXToggleButton::SetFontColor(TAlphaColor c)
+{
+    StoreAndRepaint(FFontColor, c);
+}
+
+void TFMXToggleButton::SetActive(bool on)
+{
+    StoreAndRepaint(FActive, on);
+}
+
+void TFMXToggleButton::SetState(bool on)
+{
+    StoreAndRepaint(FState, on);
+}
+
+void TFMXToggleButton::SetText(const QString& text)
+{
+    if (FCaption.SetText(text))
+        Repaint();
+}
+
+void TFMXToggleButton::SetFontSize(float size)
+{
+    FCaption.SetFontSize(size);
+}
+
+QRectF TFMXToggleButton::LampRect() const
+{
+    const float s = std::min((Width() - 5) / 3, (Height() - 5) / 3);
+    const float o = s / 5 >= 5 ? 5.0f : s / 5;
+    return QRectF(o, o, s, s);
+}
+
+void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QRectF R = rect();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor));
+    painter->drawRect(R);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToQColor(FOutlineColor), 2));
+    painter->drawRect(R);
+
+    painter->setPen(ToQColor(FFontColor));
+    FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())));
+
+    const QRectF lamp = LampRect();
+    if (!(lamp.width() > 0))
+        return; // too small for a lamp
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(FState ? FLEDOnColor : FLEDOffColor));
+    painter->drawEllipse(lamp);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToQColor(FOutlineColor), 1));
+    painter->drawEllipse(lamp);
+}
+
+void TFMXToggleButton::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    TFMXIndexedControl::mousePressEvent(event);
+    RequestFocus();
+    FMouseDownOnButton = InLocalRect(event->pos());
+    FButtonState = true;
+    FState = FActive ? !FState : false;
+    Repaint();
+    if (OnChanged)
+        OnChanged(this, FState);
+    // The accepted press makes this item the mouse grabber until the release.
+}
+
+void TFMXToggleButton::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    TFMXIndexedControl::mouseReleaseEvent(event);
+    if (!FMouseDownOnButton)
+        return;
+    FButtonState = false;
+    FMouseDownOnButton = false;
+    Repaint();
+    if (FActive && OnChanged)
+        OnChanged(this, FState);
+}

@@ -1,0 +1,262 @@
+#include "controls/FMXTrackBar.h"
+
+#include "core/ColourMath.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+constexpr int vkEnd = 35;
+constexpr int vkHome = 36;
+constexpr int vkLeft = 37;
+constexpr int vkUp = 38;
+constexpr int vkRight = 39;
+constexpr int vkDown = 40;
+
+int VirtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    default: return 0;
+    }
+}
+} // namespace
+
+TFMXTrackBar::TFMXTrackBar(QGraphicsItem* parent)
+    : TFMXScaleControl(parent)
+{
+}
+
+void TFMXTrackBar::SetThumbSize(float v) { StoreAndRepaint(FThumbSize, v); }
+void TFMXTrackBar::SetTickMarkColor(TAlphaColor c) { StoreAndRepaint(FTickMarkColor, c); }
+void TFMXTrackBar::SetShowProgress(bool on) { StoreAndRepaint(FShowProgress, on); }
+void TFMXTrackBar::SetShowThumb(bool on) { StoreAndRepaint(FShowThumb, on); }
+void TFMXTrackBar::SetSliderLocked(bool on) { StoreAndRepaint(FSliderLocked, on); }
+
+QRectF TFMXTrackBar::TrackRect() const
+{
+    const float W = Width(), H = Height(), half = FThumbSize / 2;
+    const QRectF span = Direction() == dVertical ? QRectF(QPointF(0, half), QPointF(W, H - half))
+                                                 : QRectF(QPointF(half, 0), QPointF(W - half, H));
+    return span.adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+float TFMXTrackBar::TrackLength() const
+{
+    const QRectF T = TrackRect();
+    return float(Direction() == dVertical ? T.height() : T.width());
+}
+
+float TFMXTrackBar::ValueToPos() const
+{
+    return ValueToPosOver(TrackLength());
+}
+
+float TFMXTrackBar::PosToValue(float x) const
+{
+    const float range = Maximum() - Minimum();
+    if (!(range > 0))
+        return 0;
+    const float len = TrackLength();
+    if (!(len > 0))
+        return Minimum();
+    float v = Minimum() + x / len * range;
+    if (SnapToTickMarks()) {
+        // Multiples of Step counted from zero, not from Minimum.
+        const float t = float(RoundHalfEven(double(v / Step())) * double(Step()));
+        if (t - SnapMargin() <= v && v <= t + SnapMargin())
+            v = t;
+    }
+    if (v > Maximum())
+        v = Maximum();
+    if (v < Minimum())
+        v = Minimum();
+    return v;
+}
+
+QRectF TFMXTrackBar::ThumbRect() const
+{
+    const QRectF T = TrackRect();
+    const float p = ValueToPos();
+    const float W = Width(), H = Height(), TS = FThumbSize;
+    if (Direction() == dVertical)
+        return QRectF(7, T.bottom() - p - TS / 2, W - 14, TS);
+    return QRectF(T.left() + p - TS / 2, 7, TS, H - 14);
+}
+
+void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const float W = Width(), H = Height(), TS = FThumbSize;
+    const bool vertical = Direction() == dVertical;
+    const qreal opacity = painter->opacity();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(BackgroundColor()));
+    painter->drawRect(rect().adjusted(1, 1, -1, -1));
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToQColor(OutlineColor()), 2));
+    painter->drawRect(rect());
+    painter->restore();
+
+    const float p = ValueToPos();
+    if (FShowProgress) {
+        painter->save();
+        const QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
+                                         : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
+        painter->setBrush(ToQColor(0xFF778899));
+        painter->setPen(QPen(ToQColor(0xFFFF0000), 1));
+        painter->drawRect(progress.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+
+    TScaleLayout layout;
+    layout.T = TrackRect();
+    layout.len = TrackLength();
+    layout.halfThumb = TS / 2;
+    layout.tickColor = MarkerColor();
+    PaintScale(painter, layout);
+    painter->setOpacity(opacity);
+
+    if (FShowThumb) {
+        painter->save();
+        const QRectF R = ThumbRect();
+        const QColor thumb = ToQColor(OutlineColor());
+        painter->setBrush(thumb);
+        painter->setPen(QPen(thumb, 1));
+        painter->drawRect(R);
+        painter->setPen(QPen(ToQColor(ContrastColor(OutlineColor())), 3));
+        if (vertical) {
+            const qreal y = R.top() + R.height() / 2;
+            painter->drawLine(QPointF(R.left(), y), QPointF(R.right(), y));
+        } else {
+            const qreal x = R.left() + R.width() / 2;
+            painter->drawLine(QPointF(x, R.top()), QPointF(x, R.bottom()));
+        }
+        painter->restore();
+    }
+}
+
+void TFMXTrackBar::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    TFMXScaleControl::mousePressEvent(event);
+    RequestFocus();
+    const QRectF R = ThumbRect();
+    const QPointF at = event->pos();
+    FMouseDownOnSlider = at.x() >= R.left() && at.x() < R.right() && at.y() >= R.top()
+        && at.y() < R.bottom();
+    // The accepted press makes this item the mouse grabber until the release.
+}
+
+void TFMXTrackBar::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    TFMXScaleControl::mouseMoveEvent(event);
+    if (!FMouseDownOnSlider)
+        return;
+    // The thumb centre follows the pointer itself, not the point where it was grabbed.
+    const float v = Direction() == dVertical ? PosToValue(Height() - FThumbSize / 2 - float(event->pos().y()))
+                                             : PosToValue(float(event->pos().x()) - FThumbSize / 2);
+    if (Minimum() <= v && v <= Maximum() && v != Value()) {
+        StoreValueQuietly(v);
+        if (OnValueChanging)
+            OnValueChanging(this, v);
+    }
+    Repaint();
+}
+
+void TFMXTrackBar::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    TFMXScaleControl::mouseReleaseEvent(event);
+    if (!FMouseDownOnSlider) {
+        // A click beside the thumb pages by one Step; a page past either end does nothing.
+        const QRectF R = ThumbRect();
+        const qreal X = event->pos().x(), Y = event->pos().y();
+        bool paged = true;
+        float v = Value();
+        if (Direction() == dVertical) {
+            if (Y < R.top())
+                v = Value() + Step();
+            else if (Y > R.bottom())
+                v = Value() - Step();
+            else
+                paged = false;
+        } else {
+            if (X < R.left())
+                v = Value() - Step();
+            else if (X > R.right())
+                v = Value() + Step();
+            else
+                paged = false;
+        }
+        if (paged && Minimum() <= v && v <= Maximum() && v != Value()) {
+            StoreValueQuietly(v);
+            if (OnValueChanged)
+                OnValueChanged(this, v);
+        }
+    } else if (OnValueChanged) {
+        // The end of a drag reports the value even when it did not move.
+        OnValueChanged(this, Value());
+    }
+    FMouseDownOnSlider = false;
+    setCursor(Qt::ArrowCursor);
+    Repaint();
+}
+
+void TFMXTrackBar::KeyDown(int virtualKey)
+{
+    FPrevPos = Value();
+    switch (virtualKey) {
+    case vkEnd: FPrevPos = Maximum(); break;
+    case vkHome: FPrevPos = Minimum(); break;
+    case vkLeft:
+    case vkDown: FPrevPos = Value() - Step(); break;
+    case vkUp:
+    case vkRight: FPrevPos = Value() + Step(); break;
+    default: break;
+    }
+    if (FPrevPos != Value() && Minimum() <= FPrevPos && FPrevPos <= Maximum()) {
+        if (OnValueChanging)
+            OnValueChanging(this, FPrevPos);
+        StoreValueQuietly(FPrevPos);
+        Repaint();
+    }
+}
+
+void TFMXTrackBar::KeyUp(int virtualKey)
+{
+    if (virtualKey < vkEnd || virtualKey > vkDown)
+        return;
+    SetValue(FPrevPos);
+    if (OnValueChanged)
+        OnValueChanged(this, Value());
+}
+
+void TFMXTrackBar::keyPressEvent(QKeyEvent* event)
+{
+    // Every key previews: keys without a meaning leave the preview at the current value.
+    const int vk = VirtualKey(event->key());
+    KeyDown(vk);
+    if (vk == 0)
+        TFMXScaleControl::keyPressEvent(event);
+    else
+        event->accept();
+}
+
+void TFMXTrackBar::keyReleaseEvent(QKeyEvent* event)
+{
+    const int vk = VirtualKey(event->key());
+    if (vk == 0) {
+        TFMXScaleControl::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    KeyUp(vk);
+}
