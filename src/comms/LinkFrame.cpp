@@ -33,7 +33,7 @@ QByteArray BuildLinkFrame(QStringView macAddr, qint32 msgNum, QByteArrayView pay
 {
     QByteArray text;
     text.reserve(LinkMinFrameLength + macAddr.size() + payload.size() + 4);
-    text += ToWireAscii(macAddr);
+    text += ToWireAscii(macAddr.size() == LinkMacLength ? macAddr : QStringView(LinkFallbackMac));
     text += LinkMsgNumText(msgNum);
     text += QByteArray(LinkFillerLength, '-');
     text += payload;

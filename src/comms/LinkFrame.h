@@ -42,7 +42,12 @@ QByteArray LinkChecksumText(quint64 sum);
 // header keeps its layout whatever the caller passes.
 QByteArray LinkMsgNumText(qint32 msgNum);
 
-// A complete frame: MAC text (as given, made ASCII) + number + filler + payload + checksum.
+// Stands in for a host MAC that cannot be read; also replaces a MAC text that is not
+// exactly 17 characters (an adapter with no MAC gives empty text), because a shorter or
+// longer field would shift the payload away from offset 38.
+inline constexpr char16_t LinkFallbackMac[] = u"02:00:00:00:00:00";
+
+// A complete frame: MAC text (made ASCII) + number + filler + payload + checksum.
 QByteArray BuildLinkFrame(QStringView macAddr, qint32 msgNum, QByteArrayView payload);
 QByteArray BuildLinkFrame(QStringView macAddr, qint32 msgNum, QStringView payload);
 

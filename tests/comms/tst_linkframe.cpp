@@ -67,6 +67,8 @@ void TestLinkFrame::buildFrame_data()
     // Past FFFFFF the field keeps six digits so the payload still starts at 38.
     QTest::newRow("number past six digits keeps layout") << Mac << 0x1000001 << ""
         << QByteArray("02:1A:BC:00:7F:E3000001---------------0794");
+    QTest::newRow("missing MAC keeps layout") << "" << 0 << ""
+        << withChecksum("02:00:00:00:00:00000000---------------");
     QTest::newRow("non-ASCII goes out as ?") << Mac << 5 << QString::fromUtf8("0028012\u00e9")
         << withChecksum("02:1A:BC:00:7F:E3000005---------------0028012?");
 }

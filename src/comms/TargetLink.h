@@ -1,0 +1,179 @@
+#pragma once
+// The link to the target unit while an APP is played: the message ring, stop-and-wait
+// sending with resends, the communications-loss state, the fall-back to discovery and the
+// periodic readback request. No widgets: the main window shows what the signals say.
+//
+// Wiring (main window):
+//   - Timer1 (20 ms) timeout            -> TargetLink::tick()
+//   - a TUdpLinkTransport (or any TLinkTransport) is given at construction and must outlive
+//     the link; the link installs itself as its receiver (-> receiveDatagram())
+//   - commsLossChanged(bool)            -> CommsLossIndicator visible, Desktop opacity
+//                                          0.2 / 1 and disabled / enabled
+//   - targetDisplayChanged(bool known)  -> TargetDeviceSerialNumber/NetbiosName enabled
+//   - restartDiscovery / enableDiscovery / disableDiscovery -> the discovery module
+//   - lanConnectionMissing(text)        -> an information message box with that text
+//   - msgNumbersWrapped()               -> PlayBinding::resetMessageNumbers()
+//   - setReplyHandler(PlayBinding::ApplyReadback)
+//   - setTargetSerial() whenever the chosen target changes, setUpdateInterval() from the
+//     settings page's spin box
+//   - StartPlay: binding.PrepareRunMode() then startPlay(request), then enable Timer1;
+//     leaving play: disable Timer1, stopPlay().
+
+#include "comms/LinkQueue.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QUdpSocket;
+
+// Where the link's datagrams go. One socket bound to the host address with a port the
+// operating system chooses; replies come back to it.
+class TLinkTransport
+{
+public:
+    virtual ~TLinkTransport() = default;
+    // Drops any binding and binds anew on localAddr, port 0. True when active afterwards.
+    virtual bool bind(const QString& localAddr) = 0;
+    virtual bool isActive() const = 0;
+    // One datagram to addr:port; false when it could not be sent.
+    virtual bool send(const QByteArray& datagram, const QString& addr, quint16 port) = 0;
+    // Where received datagrams go; the link installs itself here when it is built.
+    virtual void setReceiver(std::function<void(const QByteArray&)> receiver) { (void)receiver; }
+};
+
+// The host and unit-table queries the link needs, as plain functions so the link does not
+// depend on how discovery is built.
+struct TLinkEnvironment
+{
+    std::function<QString()> LocalIPAddr;  // host IPv4 address, "unknown" when none
+    std::function<QString()> LocalMACAddr; // host MAC "AA:BB:CC:DD:EE:FF", asked per message
+    std::function<QString(const QString& fullSerial)> UnitIPAddr; // empty when not in the table
+};
+
+class TTargetLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TicksPerStep = 5;     // 5 x 20 ms = one 100 ms state-machine step
+    static constexpr quint8 ResendTicks = 30;  // 600 ms between sends of one message
+    static constexpr quint8 PanelRetry = 6;    // resend that shows the loss panel
+    static constexpr quint8 FallBackRetry = 12; // expiry that drops the address
+    static constexpr char UnknownAddr[] = "unknown";
+    static const QString NoLanMessage;
+
+    enum TLinkState { lsUnbound = 0, lsSearching = 1, lsLinked = 2 };
+
+    // Applies a reply's records (reply number, payload bytes). Returns false when a value
+    // could not be converted: the reply then counts as not received.
+    using ReplyHandler = std::function<bool(qint32 replyNum, const QByteArray& payload)>;
+
+    TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObject* parent = nullptr);
+
+    // --- operations of the main window ---
+    // Builds and queues one message; returns its number, or 0 when nothing was queued (no
+    // target address, link socket inactive, ring full). The very first message is number 0.
+    qint32 queueMessage(const QString& payload, bool priority);
+    // Shows or hides the loss panel; no signal when nothing changes.
+    void setCommsLoss(bool state);
+    // TargetIPAddr := the unit table's address of the target serial; tells the display.
+    void updateTargetIPAddrDeviceDisplay();
+    // Binds the link socket on LANIPAddr; on success LinkState := 1.
+    bool bindLinkSocket();
+    // LANIPAddr := the host address; lanConnectionMissing when it is "unknown".
+    void checkLANConnection();
+    // The host address changed. The caller empties the device list first. When playing
+    // (test or stand-alone mode) the socket is bound again on the new address.
+    void ipAddressChange(bool playing);
+    // The link part of starting play: keeps the readback request, finds the target, binds,
+    // drops anything still queued and arms the first readback. The caller enables Timer1.
+    void startPlay(const QString& readbackRequest);
+    // Leaving play: replies are no longer applied and the panel is hidden. The ring, the
+    // state and the target address stay. The caller disables Timer1.
+    void stopPlay();
+
+    // One 20 ms tick (Timer1).
+    void tick();
+    // A datagram that arrived on the link socket; its source is not examined.
+    void receiveDatagram(const QByteArray& datagram);
+
+    // --- settings ---
+    void setTargetSerial(const QString& fullSerial) { FTargetSerial = fullSerial; }
+    void setUpdateInterval(double seconds) { FUpdateInterval = seconds; }
+    void setReplyHandler(ReplyHandler handler) { FReplyHandler = std::move(handler); }
+    void setReadbackRequest(const QString& request) { FReadbackRequest = request; }
+
+    // --- state, for the window and for tests ---
+    bool commsLoss() const { return FCommsLoss; }
+    bool isPlaying() const { return FPlaying; }
+    int linkState() const { return FLinkState; }
+    QString targetIPAddr() const { return FTargetIPAddr; }
+    QString lanIPAddr() const { return FLANIPAddr; }
+    QString readbackRequest() const { return FReadbackRequest; }
+    qint32 nextMsgNum() const { return FNextMsgNum; }
+    qint32 readbackCountdown() const { return FReadbackCountdown; }
+    const TLinkQueue& queue() const { return FQueue; }
+    // Test seam: where numbering carries on (to reach the six-digit limit quickly).
+    void setNextMsgNum(qint32 n) { FNextMsgNum = n; }
+
+signals:
+    void commsLossChanged(bool shown);
+    void targetDisplayChanged(bool addressKnown);
+    void restartDiscovery();
+    void enableDiscovery();
+    void disableDiscovery();
+    void lanConnectionMissing(const QString& message);
+    // Numbering went past FFFFFF and starts again at 1: every control's remembered number
+    // must go back to 0, or it would ignore replies until numbering caught up again.
+    void msgNumbersWrapped();
+
+private:
+    void stepStateMachine();
+    void stepQueue();
+    void fallBackToDiscovery();
+    bool sendToTarget(const QByteArray& datagram);
+
+    TLinkTransport& FTransport;
+    TLinkEnvironment FEnv;
+    ReplyHandler FReplyHandler;
+    TLinkQueue FQueue;
+    qint32 FNextMsgNum = 0;
+    QString FTargetIPAddr;
+    QString FTargetSerial;
+    int FLinkState = lsUnbound;
+    quint8 FSubTick = 0;
+    qint32 FReadbackCountdown = 1;
+    QString FLANIPAddr;
+    QString FReadbackRequest;
+    double FUpdateInterval = 0.4;
+    bool FCommsLoss = false;
+    bool FPlaying = false;
+};
+
+// The production transport: a QUdpSocket whose datagrams are handed to a receiver on the
+// thread that owns it (the user-interface thread).
+class TUdpLinkTransport : public QObject, public TLinkTransport
+{
+    Q_OBJECT
+
+public:
+    explicit TUdpLinkTransport(QObject* parent = nullptr);
+    ~TUdpLinkTransport() override;
+
+    void setReceiver(std::function<void(const QByteArray&)> receiver) override { FReceiver = std::move(receiver); }
+    bool bind(const QString& localAddr) override;
+    bool isActive() const override;
+    bool send(const QByteArray& datagram, const QString& addr, quint16 port) override;
+    quint16 localPort() const;
+    // Deactivates the socket (window destruction).
+    void close();
+
+private:
+    void readPending();
+
+    std::unique_ptr<QUdpSocket> FSocket;
+    std::function<void(const QByteArray&)> FReceiver;
+};
