@@ -1,0 +1,127 @@
+#include "comms/VexloComms.h"
+
+#include "comms/DiscoveryDatagram.h"
+
+#include <QTimer>
+
+namespace {
+constexpr int TickIntervalMs = 500;
+}
+
+VexloComms::VexloComms(QObject* parent)
+    : VexloComms(std::make_unique<SystemHostNetwork>(), std::make_unique<UdpDiscoveryTransport>(),
+                 TimerMode::Running, parent)
+{
+}
+
+VexloComms::VexloComms(std::unique_ptr<HostNetwork> host, std::unique_ptr<DiscoveryTransport> transport,
+                       TimerMode timers, QObject* parent)
+    : QObject(parent)
+    , FHost(std::move(host))
+    , FTransport(std::move(transport))
+    , FMonitor(*FHost, [this] { BindDiscoverySockets(); })
+{
+    FTable.Clear();
+    FTransport->OnDatagram = [this](const QByteArray& d, const QHostAddress& from, quint16 port) {
+        DiscoveryDatagramReceived(d, from, port);
+    };
+    // The first check sees every current address as new and binds once for each.
+    FMonitor.tick();
+    FDiscoveryEnabled = false;
+    if (timers == TimerMode::Running) {
+        FMonitorTimer = new QTimer(this);
+        FMonitorTimer->setInterval(TickIntervalMs);
+        connect(FMonitorTimer, &QTimer::timeout, this, &VexloComms::MonitorTick);
+        FMonitorTimer->start();
+        FDiscoveryTimer = new QTimer(this);
+        FDiscoveryTimer->setInterval(TickIntervalMs);
+        connect(FDiscoveryTimer, &QTimer::timeout, this, &VexloComms::Timer1Timer);
+        FDiscoveryTimer->start();
+    }
+    FLocalIPAddr.clear();
+    BindDiscoverySockets();
+}
+
+VexloComms::~VexloComms()
+{
+    if (FDiscoveryTimer) FDiscoveryTimer->stop();
+    if (FMonitorTimer) FMonitorTimer->stop();
+    FTransport->OnDatagram = nullptr;
+    FTransport->Deactivate();
+    FTable.Clear();
+}
+
+void VexloComms::RestartDiscovery()
+{
+    FTable.Clear();
+    SendDiscoveryRequest();
+}
+
+QString VexloComms::GetLocalIPAddr() const
+{
+    return LocalIPFromQuery(FHost->QueryAdapters());
+}
+
+QString VexloComms::GetLocalMACAddr() const
+{
+    return LocalMACFromQuery(FHost->QueryAdapters());
+}
+
+void VexloComms::BindDiscoverySockets()
+{
+    FTransport->Deactivate();
+    QString a = GetLocalIPAddr();
+    if (a != UnknownAddress) {
+        if (!FTransport->ActivateDiscovery(a) || !FTransport->ActivateSecond(a)) {
+            FTransport->Deactivate();
+            a = UnknownAddress;
+        }
+    }
+    SetLocalIPAddr(a);
+}
+
+bool VexloComms::SendDiscoveryRequest()
+{
+    if (!FTransport->IsDiscoveryActive()) BindDiscoverySockets();
+    const QString a = GetLocalIPAddr();
+    bool sent = false;
+    if (const auto request = BuildDiscoveryRequest(a)) sent = FTransport->Broadcast(*request, DiscoveryPort);
+    // A socket that could not be bound counts as no address, as it does when binding;
+    // telling the window about A here would make the address flap every second.
+    SetLocalIPAddr(FTransport->IsDiscoveryActive() ? a : UnknownAddress);
+    return sent;
+}
+
+void VexloComms::Timer1Timer()
+{
+    ++FDiscoveryTicks;
+    if (FLocalIPAddr == UnknownAddress) {
+        BindDiscoverySockets();
+        return;
+    }
+    if ((FDiscoveryTicks & 1) && FDiscoveryEnabled) {
+        SendDiscoveryRequest();
+        // Right after the request, before its replies can arrive.
+        if (FTable.Age()) RaiseUnitListChange();
+    }
+}
+
+void VexloComms::DiscoveryDatagramReceived(const QByteArray& data, const QHostAddress&, quint16 fromPort)
+{
+    if (!IsDiscoveryReply(data, fromPort)) return;
+    const auto record = DecodeDiscoveryReply(data);
+    if (!record) return;
+    if (FTable.AddOrUpdateUnit(*record)) RaiseUnitListChange();
+}
+
+void VexloComms::SetLocalIPAddr(const QString& address)
+{
+    if (address == FLocalIPAddr) return;
+    FLocalIPAddr = address;
+    if (OnIPAddressChange) OnIPAddressChange(nullptr, address);
+}
+
+void VexloComms::RaiseUnitListChange()
+{
+    if (OnUnitListChange) OnUnitListChange(nullptr);
+}
