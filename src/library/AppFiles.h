@@ -1,0 +1,55 @@
+#pragma once
+// Files outside the library: .ADF export and import, the desktop launcher, the version text.
+//
+// Public API
+//   DownloadFolder(), DesktopFolder()  the user's folders from QStandardPaths.
+//   ExportFileName(name)      the locale's upper case of the name, made a safe file name
+//                             (SafeFileName), + ".ADF".
+//   ExportApp(library, name, folder)   rewrites the library file, then writes the APP element as
+//                             last saved (column 0, library bytes) to folder/ExportFileName,
+//                             replacing it. Returns the full path, or "" when the name is not
+//                             in the library (no file, no message). Throws TLibraryError when a
+//                             write fails.
+//   ExportMessage(name, path) the text to show after an export.
+//   ListImportFiles(folder)   the ".ADF" files directly in the folder, any letter case, as
+//                             {item text (base name upper-cased), file name as found}, sorted by
+//                             item text. Throws TLibraryError when the folder does not exist.
+//   NoImportFilesText         the single item shown when the list is empty.
+//   ImportApp(library, filePath, sink) rewrites the library file, reads the .ADF file and, when
+//                             it holds exactly one APP element, feeds it to the sink (the name
+//                             from its AppName). Returns true when an APP was read, false when the
+//                             file held none or several. Throws TLibraryError for an unreadable or
+//                             malformed file and for conversion errors.
+//   LauncherFileName(name)    SafeFileName(name) + ".desktop".
+//   CreateAppShortcut(name, executable, folder)  writes an executable desktop entry that runs
+//                             `executable name` (the name one argument, whatever it holds) with the
+//                             description name + " : Configuration file for Kestrune Panelforge.".
+//                             Returns the path written, or "" on failure (failures are silent).
+//   DesktopEntryQuoteArg(arg) one Exec argument quoted for the Desktop Entry format.
+//   GetAppVersion(buildVersion)  "a.b.c.d" from a dotted version of up to four 16-bit numbers
+//                             (missing parts are 0); "?" when there is none or it is not one.
+
+#include "library/Library.h"
+
+QString DownloadFolder();
+QString DesktopFolder();
+
+QString ExportFileName(const QString& appName);
+QString ExportApp(TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
+QString ExportMessage(const QString& appName, const QString& path);
+
+struct TImportFile
+{
+    QString item;     // shown in the list
+    QString fileName; // as found in the folder
+};
+QList<TImportFile> ListImportFiles(const QString& folder);
+inline constexpr char NoImportFilesText[] = "No \".ADF\" files found !!";
+bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink);
+
+QString LauncherFileName(const QString& appName);
+QString CreateAppShortcut(const QString& appName, const QString& executable,
+                          const QString& folder = DesktopFolder());
+QString DesktopEntryQuoteArg(const QString& arg);
+
+QString GetAppVersion(const QString& buildVersion);

@@ -1,0 +1,480 @@
+#include "library/LibraryFormat.h"
+
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtEndian>
+#include <cmath>
+
+TLibraryError::TLibraryError(const QString& message)
+    : std::runtime_error(message.toStdString()), FMessage(message)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+QString FinishLayout(const QString& writerOutput)
+{
+    // The auto-formatting writer starts every element on a new line, the first one included,
+    // and ends without a line break.
+    QString s = writerOutput;
+    if (s.startsWith(u'\n')) s.remove(0, 1);
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    if (!s.endsWith(QStringLiteral("\r\n"))) s += QStringLiteral("\r\n");
+    return s;
+}
+
+static void configure(QXmlStreamWriter& w)
+{
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+}
+
+static QString parseErrorText(const QXmlStreamReader& r)
+{
+    return QStringLiteral("XML error: %1 (line %2, column %3)")
+        .arg(r.errorString())
+        .arg(r.lineNumber())
+        .arg(r.columnNumber());
+}
+
+QString ReformatXmlText(const QString& text, TReformatHooks& hooks)
+{
+    QXmlStreamReader r(text);
+    r.setNamespaceProcessing(false); // namespace declarations stay plain attributes
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    QXmlStreamWriter w(&out);
+    configure(w);
+
+    int depth = 0;
+    int appsDepth = 0; // depth of the root's first APPS child while inside it, else 0
+    hooks.appsSeen = false;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (!r.documentVersion().isEmpty()) {
+                QString decl = QStringLiteral("<?xml version=\"%1\"").arg(r.documentVersion());
+                if (!r.documentEncoding().isEmpty())
+                    decl += QStringLiteral(" encoding=\"%1\"").arg(r.documentEncoding());
+                if (r.isStandaloneDocument()) decl += QStringLiteral(" standalone=\"yes\"");
+                out += decl + QStringLiteral("?>");
+            }
+            break;
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            QXmlStreamAttributes attrs = r.attributes();
+            if (depth == 1 && hooks.rootStart) hooks.rootStart(attrs);
+            w.writeStartElement(r.qualifiedName().toString());
+            w.writeAttributes(attrs);
+            if (depth == 2 && !hooks.appsSeen && r.qualifiedName() == u"APPS") {
+                hooks.appsSeen = true;
+                appsDepth = depth;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth == appsDepth) {
+                if (hooks.appsEnd) hooks.appsEnd(w);
+                appsDepth = 0;
+            }
+            --depth;
+            w.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!r.isWhitespace()) w.writeCharacters(r.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            w.writeComment(r.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            w.writeProcessingInstruction(r.processingInstructionTarget().toString(),
+                                         r.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::EntityReference:
+            w.writeEntityReference(r.name().toString());
+            break;
+        default: // DTD, end of document
+            break;
+        }
+    }
+    if (r.hasError()) throw TLibraryError(parseErrorText(r));
+    return FinishLayout(out);
+}
+
+QString ReformatXmlText(const QString& text)
+{
+    TReformatHooks none;
+    return ReformatXmlText(text, none);
+}
+
+QByteArray EncodeLibraryBytes(const QString& text)
+{
+    QByteArray b;
+    b.resize(2 + text.size() * 2);
+    b[0] = char(0xFF);
+    b[1] = char(0xFE);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), b.data() + 2);
+    return b;
+}
+
+QString DecodeLibraryBytes(const QByteArray& bytes)
+{
+    QByteArrayView v(bytes);
+    if (v.size() >= 2 && quint8(v[0]) == 0xFF && quint8(v[1]) == 0xFE) v = v.sliced(2);
+    if (v.size() % 2) throw TLibraryError(QStringLiteral("The file is not UTF-16 text."));
+    QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    QString s = dec.decode(v);
+    if (dec.hasError() || !QStringView(s).isValidUtf16()) throw TLibraryError(QStringLiteral("The file is not UTF-16 text."));
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value encodings
+
+static TLibraryError conversionError(const QString& s, const char* what)
+{
+    return TLibraryError(QStringLiteral("'%1' is not a valid %2 value").arg(s, QLatin1String(what)));
+}
+
+qint32 ParseInteger(const QString& s)
+{
+    bool ok = false;
+    const qint32 v = s.toInt(&ok, 10);
+    // toInt accepts surrounding spaces; the library's numbers never have them.
+    if (!ok || s.isEmpty() || s.front().isSpace() || s.back().isSpace())
+        throw conversionError(s, "integer");
+    return v;
+}
+
+QString FormatColor(TAlphaColor c) { return QString::number(qint32(c)); }
+TAlphaColor ParseColor(const QString& s) { return TAlphaColor(quint32(ParseInteger(s))); }
+
+QString FormatFloatField(float v)
+{
+    // Shortest general form with at most 15 significant digits; whole numbers carry no point.
+    return QString::number(double(v), 'g', 15);
+}
+
+float ParseFloatField(const QString& s) { return float(ParseInteger(s)); }
+
+QString FormatInterval(double seconds)
+{
+    // One decimal place, or four significant digits where that is coarser; always a point,
+    // so that a library reads the same on every machine.
+    double v = seconds;
+    if (std::isfinite(v) && std::fabs(v) >= 1000.0) {
+        const double scale = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 3);
+        v = RoundHalfEven(v / scale) * scale;
+    }
+    return QString::number(v, 'f', 1);
+}
+
+double ParseInterval(const QString& s)
+{
+    // Either decimal separator: files written with a decimal comma still load.
+    QString t = s;
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || t.isEmpty() || t.front().isSpace() || t.back().isSpace())
+        throw conversionError(s, "floating point");
+    return v;
+}
+
+QString FormatBool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool ParseBool(const QString& s)
+{
+    if (s.compare(u"true", Qt::CaseInsensitive) == 0) return true;
+    if (s.compare(u"false", Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || s.isEmpty() || s.front().isSpace() || s.back().isSpace())
+        throw conversionError(s, "boolean");
+    return v != 0;
+}
+
+static quint8 parseByte(const QString& s) { return quint8(ParseInteger(s) & 0xFF); }
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+static const std::array<QString, SettingKeyCount> SettingNames = {
+    QStringLiteral("DesktopColor"), QStringLiteral("TargetSerial"), QStringLiteral("TargetNetBios"),
+    QStringLiteral("AppPosY"),      QStringLiteral("AppPosX"),      QStringLiteral("AppHeight"),
+    QStringLiteral("AppWidth"),     QStringLiteral("UpdateInterval"),
+    QStringLiteral("DesktopOrientation"),
+};
+
+QString SettingAttributeName(TSettingKey key) { return SettingNames[size_t(key)]; }
+
+void CopySetting(TSettingKey key, const TDesignSettings& from, TDesignSettings& to)
+{
+    switch (key) {
+    case TSettingKey::DesktopColor: to.DesktopColor = from.DesktopColor; break;
+    case TSettingKey::TargetSerial: to.TargetSerial = from.TargetSerial; break;
+    case TSettingKey::TargetNetBios: to.TargetNetBios = from.TargetNetBios; break;
+    case TSettingKey::AppPosY: to.AppPosY = from.AppPosY; break;
+    case TSettingKey::AppPosX: to.AppPosX = from.AppPosX; break;
+    case TSettingKey::AppHeight: to.AppHeight = from.AppHeight; break;
+    case TSettingKey::AppWidth: to.AppWidth = from.AppWidth; break;
+    case TSettingKey::UpdateInterval: to.UpdateInterval = from.UpdateInterval; break;
+    case TSettingKey::DesktopOrientation: to.DesktopOrientation = from.DesktopOrientation; break;
+    }
+}
+
+static QString settingText(TSettingKey key, const TDesignSettings& s)
+{
+    switch (key) {
+    case TSettingKey::DesktopColor: return FormatColor(s.DesktopColor);
+    case TSettingKey::TargetSerial: return s.TargetSerial;
+    case TSettingKey::TargetNetBios: return s.TargetNetBios;
+    case TSettingKey::AppPosY: return QString::number(s.AppPosY);
+    case TSettingKey::AppPosX: return QString::number(s.AppPosX);
+    case TSettingKey::AppHeight: return QString::number(s.AppHeight);
+    case TSettingKey::AppWidth: return QString::number(s.AppWidth);
+    case TSettingKey::UpdateInterval: return FormatInterval(s.UpdateInterval);
+    case TSettingKey::DesktopOrientation: return QString::number(s.DesktopOrientation);
+    }
+    return {};
+}
+
+static void readSetting(TSettingKey key, const QString& v, TDesignSettings& s)
+{
+    switch (key) {
+    case TSettingKey::DesktopColor: s.DesktopColor = ParseColor(v); break;
+    case TSettingKey::TargetSerial: s.TargetSerial = v; break;
+    case TSettingKey::TargetNetBios: s.TargetNetBios = v; break;
+    case TSettingKey::AppPosY: s.AppPosY = ParseInteger(v); break;
+    case TSettingKey::AppPosX: s.AppPosX = ParseInteger(v); break;
+    case TSettingKey::AppHeight: s.AppHeight = ParseInteger(v); break;
+    case TSettingKey::AppWidth: s.AppWidth = ParseInteger(v); break;
+    case TSettingKey::UpdateInterval: s.UpdateInterval = ParseInterval(v); break;
+    case TSettingKey::DesktopOrientation: s.DesktopOrientation = ParseInteger(v); break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control attributes: written order, and the kinds each is written for.
+
+namespace {
+
+enum TAttr {
+    aType, aX, aY, aWidth, aHeight, aBackgroundColor, aOutlineColor, aLEDColor, aMarkerColor,
+    aTextColor, aText, aFontSize, aMinimumValue, aMaximumValue, aStep, aRotation, aToggle,
+    aMsgValue1, aMsgValue2, aVarID, aVarNum, aVarIndex, aVarUpdateType, aFreqX, aFreqY, aPoints,
+    AttrCount
+};
+
+constexpr unsigned K(TCompTypes t) { return 1u << t; }
+constexpr unsigned B = K(otButton), TB = K(otTrackBar), La = K(otLabel), LED = K(otLED),
+                   TX = K(otTextBox), LG = K(otLinearGauge), G = K(otGraph),
+                   T = K(otToggleButton);
+constexpr unsigned All = B | TB | La | LED | TX | LG | G | T;
+
+struct TAttrDef
+{
+    const char16_t* name;
+    unsigned kinds;
+};
+
+constexpr TAttrDef Attrs[AttrCount] = {
+    {u"Type", All},
+    {u"X", All},
+    {u"Y", All},
+    {u"Width", All},
+    {u"Height", All},
+    {u"BackgroundColor", B | TB | TX | LG | G | T},
+    {u"OutlineColor", B | TB | LED | TX | LG | G | T},
+    {u"LEDColor", LED | T},
+    {u"MarkerColor", TB | LG | G},
+    {u"TextColor", B | TB | La | TX | T},
+    {u"Text", B | La | TX | T},
+    {u"FontSize", B | La | TX | T},
+    {u"MinimumValue", TB | LG | G},
+    {u"MaximumValue", TB | LG | G},
+    {u"Step", TB | LG},
+    {u"Rotation", TB | La | LG | G},
+    {u"Toggle", B},
+    {u"MsgValue1", B | TB | LED | TX | G},
+    {u"MsgValue2", B | TB | LED | TX | G},
+    {u"VarID", B | TB | LED | TX | LG | G | T},
+    {u"VarNum", B | TB | LED | TX | LG | G | T},
+    {u"VarIndex", B | TB | LED | TX | T},
+    {u"VarUpdateType", B | TB | LED | TX | G},
+    {u"FreqX", G},
+    {u"FreqY", G},
+    {u"Points", G},
+};
+
+bool writtenFor(int attr, quint8 kind) { return kind < 32 && (Attrs[attr].kinds & (1u << kind)); }
+
+QString attrText(int a, const TControlRec& r)
+{
+    switch (a) {
+    case aType: return CompTypeName(r.CompType);
+    case aX: return FormatFloatField(r.X);
+    case aY: return FormatFloatField(r.Y);
+    case aWidth: return FormatFloatField(r.width);
+    case aHeight: return FormatFloatField(r.height);
+    case aBackgroundColor: return FormatColor(r.BackgroundColor);
+    case aOutlineColor: return FormatColor(r.OutlineColor);
+    case aLEDColor: return FormatColor(r.LEDColor);
+    case aMarkerColor: return FormatColor(r.MarkerColor);
+    case aTextColor: return FormatColor(r.TextColor);
+    case aText: return r.Text;
+    case aFontSize: return FormatFloatField(r.FontSize);
+    case aMinimumValue: return FormatFloatField(r.MinimumValue);
+    case aMaximumValue: return FormatFloatField(r.MaximumValue);
+    case aStep: return FormatFloatField(r.Step);
+    case aRotation: return FormatFloatField(r.Rotation);
+    case aToggle: return FormatBool(r.Toggle);
+    case aMsgValue1: return r.MsgValue1;
+    case aMsgValue2: return r.MsgValue2;
+    case aVarID: return QString(QChar(char16_t(r.VarID)));
+    case aVarNum: return QString::number(r.VarNum);
+    case aVarIndex: return QString::number(r.VarIndex);
+    case aVarUpdateType: return QString::number(r.VarUpdateType);
+    case aFreqX: return FormatFloatField(r.FreqX);
+    case aFreqY: return FormatFloatField(r.FreqY);
+    case aPoints: return FormatFloatField(r.Points);
+    }
+    return {};
+}
+
+void readAttr(int a, const QString& v, TControlRec& r)
+{
+    switch (a) {
+    case aType: r.CompType = CompTypeFromName(v); break;
+    case aX: r.X = ParseFloatField(v); break;
+    case aY: r.Y = ParseFloatField(v); break;
+    case aWidth: r.width = ParseFloatField(v); break;
+    case aHeight: r.height = ParseFloatField(v); break;
+    case aBackgroundColor: r.BackgroundColor = ParseColor(v); break;
+    case aOutlineColor: r.OutlineColor = ParseColor(v); break;
+    case aLEDColor: r.LEDColor = ParseColor(v); break;
+    case aMarkerColor: r.MarkerColor = ParseColor(v); break;
+    case aTextColor: r.TextColor = ParseColor(v); break;
+    case aText: r.Text = v; break;
+    case aFontSize: r.FontSize = ParseFloatField(v); break;
+    case aMinimumValue: r.MinimumValue = ParseFloatField(v); break;
+    case aMaximumValue: r.MaximumValue = ParseFloatField(v); break;
+    case aStep: r.Step = ParseFloatField(v); break;
+    case aRotation: r.Rotation = ParseFloatField(v); break;
+    case aToggle: r.Toggle = ParseBool(v); break;
+    case aMsgValue1: r.MsgValue1 = v; break;
+    case aMsgValue2: r.MsgValue2 = v; break;
+    case aVarID:
+        // The first character's code; an empty value leaves the field as it was.
+        if (!v.isEmpty()) r.VarID = quint8(v.front().unicode() & 0xFF);
+        break;
+    case aVarNum: r.VarNum = parseByte(v); break;
+    case aVarIndex: r.VarIndex = parseByte(v); break;
+    case aVarUpdateType: r.VarUpdateType = parseByte(v); break;
+    case aFreqX: r.FreqX = ParseFloatField(v); break;
+    case aFreqY: r.FreqY = ParseFloatField(v); break;
+    case aPoints: r.Points = ParseFloatField(v); break;
+    }
+}
+
+int attrIndex(QStringView name)
+{
+    for (int a = 0; a < AttrCount; ++a)
+        if (name == QStringView(Attrs[a].name)) return a;
+    return -1;
+}
+
+int settingIndex(QStringView name)
+{
+    for (int k = 0; k < SettingKeyCount; ++k)
+        if (name == SettingNames[size_t(k)]) return k;
+    return -1;
+}
+
+} // namespace
+
+QStringList ControlAttributeNames(quint8 compType)
+{
+    QStringList names;
+    if (compType == otNone) return names;
+    for (int a = 0; a < AttrCount; ++a)
+        if (writtenFor(a, compType)) names << QString::fromUtf16(Attrs[a].name);
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// APP elements
+
+void ReadAppElement(QXmlStreamReader& r, TAppSink& sink)
+{
+    const QXmlStreamAttributes appAttrs = r.attributes();
+    sink.setAppName(appAttrs.isEmpty() ? QString() : appAttrs.first().value().toString());
+
+    int depth = 1;
+    while (depth > 0 && !r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (depth != 2) continue; // only the APP's own children count
+        const QStringView name = r.qualifiedName();
+        if (name == u"Settings") {
+            TDesignSettings values;
+            for (const QXmlStreamAttribute& a : r.attributes()) {
+                const int k = settingIndex(a.qualifiedName());
+                if (k < 0) continue;
+                readSetting(TSettingKey(k), a.value().toString(), values);
+                sink.applySetting(TSettingKey(k), values);
+            }
+        } else if (name == u"Control") {
+            TControlRec rec;
+            InitControlRec(rec);
+            rec.CompType = otNone;
+            for (const QXmlStreamAttribute& a : r.attributes()) {
+                const int k = attrIndex(a.qualifiedName());
+                if (k >= 0) readAttr(k, a.value().toString(), rec);
+            }
+            // No kind, or a type name that matched none: no control, and no error.
+            if (rec.CompType != otNone && rec.CompType < CompTypeCount) sink.addControl(rec);
+        }
+    }
+    if (r.hasError()) throw TLibraryError(parseErrorText(r));
+}
+
+void WriteAppElement(QXmlStreamWriter& w, const QString& name, const TDesignSettings& settings,
+                     const QList<TControlRec>& controls, qint64 saveNumber)
+{
+    w.writeStartElement(QStringLiteral("APP"));
+    w.writeAttribute(QStringLiteral("AppName"), name);
+    w.writeStartElement(QStringLiteral("Settings"));
+    for (int k = 0; k < SettingKeyCount; ++k)
+        w.writeAttribute(SettingNames[size_t(k)], settingText(TSettingKey(k), settings));
+    w.writeEndElement();
+    const QString number = QString::number(saveNumber);
+    for (const TControlRec& rec : controls) {
+        if (rec.CompType == otNone || rec.CompType >= CompTypeCount) continue;
+        w.writeStartElement(QStringLiteral("Control"));
+        for (int a = 0; a < AttrCount; ++a)
+            if (writtenFor(a, rec.CompType))
+                w.writeAttribute(QString::fromUtf16(Attrs[a].name), attrText(a, rec));
+        w.writeCharacters(number);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+QString EscapedAppStartTag(const QString& name)
+{
+    // Let the writer escape the name, so the search text matches the file byte for byte.
+    QString s;
+    QXmlStreamWriter w(&s);
+    w.writeStartElement(QStringLiteral("APP"));
+    w.writeAttribute(QStringLiteral("AppName"), name);
+    w.writeCharacters(QString()); // closes the start tag with ">"
+    return s;
+}

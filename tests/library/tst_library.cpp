@@ -1,0 +1,471 @@
+#include "library/Library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray linesToBytes(const QStringList& lines)
+{
+    QString text;
+    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
+    return EncodeLibraryBytes(text);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& b)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+TDesignSettings exampleSettings()
+{
+    TDesignSettings s;
+    s.AppPosY = 120;
+    s.AppPosX = 300;
+    s.AppHeight = 650;
+    s.AppWidth = 436;
+    return s;
+}
+
+TControlRec exampleButton()
+{
+    TControlRec r;
+    r.CompType = otButton;
+    r.X = 162;
+    r.Y = 272;
+    r.width = 130;
+    r.height = 70;
+    r.BackgroundColor = 0xFFAAAAAA;
+    r.Text = QStringLiteral("Button");
+    return r;
+}
+
+// Lines of a library whose single APP "Demo" holds the given Control lines.
+QString libraryWith(const QStringList& controls)
+{
+    QString t = QStringLiteral("<PanelforgeDB IDCount=\"3\"><APPS><APP AppName=\"Demo\">"
+                               "<Settings DesktopColor=\"-1\" AppPosX=\"5\" Extra=\"x\"/>");
+    for (const QString& c : controls) t += c;
+    return t + QStringLiteral("</APP></APPS></PanelforgeDB>");
+}
+
+} // namespace
+
+class TestLibrary : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FTmp;
+    QString FFolder;
+
+    TLibrary openFresh()
+    {
+        TLibrary lib(FFolder);
+        [&] { QCOMPARE(lib.OpenLibrary(), QString()); }();
+        return lib;
+    }
+
+private slots:
+    void init()
+    {
+        static int run = 0;
+        FFolder = FTmp.path() + QStringLiteral("/%1/Kestrune").arg(++run);
+    }
+
+    void defaultFolderIsInTheDataFolder()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/xdg")));
+        TLibrary lib;
+        QCOMPARE(lib.path(), FTmp.path() + QStringLiteral("/xdg/Kestrune/PanelforgeDB.xml"));
+        QCOMPARE(lib.OpenLibrary(), QString());
+        QVERIFY(QFile::exists(lib.path()));
+    }
+
+    void emptyLibraryBytes()
+    {
+        TLibrary lib = openFresh();
+        const QByteArray expected = linesToBytes(
+            {QStringLiteral("<PanelforgeDB IDCount=\"0\">"), QStringLiteral("  <APPS/>"),
+             QStringLiteral("</PanelforgeDB>")});
+        QCOMPARE(fileBytes(lib.path()), expected);
+        QCOMPARE(EncodeLibraryBytes(lib.text()), expected);
+        QCOMPARE(lib.AppNames(), QStringList());
+    }
+
+    void exampleLibraryBytes()
+    {
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("Demo"), exampleSettings(), {exampleButton()});
+        const QByteArray expected = linesToBytes({
+            QStringLiteral("<PanelforgeDB IDCount=\"1\">"),
+            QStringLiteral("  <APPS>"),
+            QStringLiteral("    <APP AppName=\"Demo\">"),
+            QStringLiteral("      <Settings DesktopColor=\"-986881\" TargetSerial=\"\" TargetNetBios=\"\" "
+                           "AppPosY=\"120\" AppPosX=\"300\" AppHeight=\"650\" AppWidth=\"436\" "
+                           "UpdateInterval=\"0.4\" DesktopOrientation=\"0\"/>"),
+            QStringLiteral("      <Control Type=\"Button\" X=\"162\" Y=\"272\" Width=\"130\" Height=\"70\" "
+                           "BackgroundColor=\"-5592406\" OutlineColor=\"-16777216\" "
+                           "TextColor=\"-16777216\" Text=\"Button\" FontSize=\"14\" Toggle=\"false\" "
+                           "MsgValue1=\"\" MsgValue2=\"\" VarID=\" \" VarNum=\"0\" VarIndex=\"255\" "
+                           "VarUpdateType=\"0\">1</Control>"),
+            QStringLiteral("    </APP>"),
+            QStringLiteral("  </APPS>"),
+            QStringLiteral("</PanelforgeDB>"),
+        });
+        QCOMPARE(fileBytes(lib.path()), expected);
+
+        // A second start reads the same text back.
+        TLibrary again(FFolder);
+        QCOMPARE(again.OpenLibrary(), QString());
+        QCOMPARE(again.text(), lib.text());
+    }
+
+    void savingTwiceReplacesAndNumbers()
+    {
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("Demo"), exampleSettings(), {exampleButton(), exampleButton()});
+        lib.SaveAppToLibrary(QStringLiteral("Other"), exampleSettings(), {});
+        lib.SaveAppToLibrary(QStringLiteral("Demo"), exampleSettings(), {exampleButton(), exampleButton()});
+        QCOMPARE(lib.AppNames(), (QStringList{QStringLiteral("Other"), QStringLiteral("Demo")}));
+        QVERIFY(lib.text().startsWith(QStringLiteral("<PanelforgeDB IDCount=\"3\">\r\n")));
+        QCOMPARE(lib.text().count(QStringLiteral("\">3</Control>")), 2);
+        QCOMPARE(lib.text().count(QStringLiteral("</Control>")), 2);
+        QCOMPARE(ReformatXmlText(lib.text()), lib.text());
+    }
+
+    void otherRootAttributesStay()
+    {
+        QDir().mkpath(FFolder);
+        writeBytes(FFolder + QStringLiteral("/PanelforgeDB.xml"),
+                   EncodeLibraryBytes(QStringLiteral("<PanelforgeDB A=\"1\" IDCount=\"7\" B=\"2\"><APPS/></PanelforgeDB>")));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        lib.SaveAppToLibrary(QStringLiteral("X"), TDesignSettings{}, {});
+        QVERIFY(lib.text().startsWith(QStringLiteral("<PanelforgeDB A=\"1\" IDCount=\"8\" B=\"2\">\r\n")));
+    }
+
+    void roundTripEveryKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int k = otButton; k <= otToggleButton; ++k)
+            QTest::newRow(qPrintable(CompTypeNames[k])) << k;
+    }
+    void roundTripEveryKind()
+    {
+        QFETCH(int, kind);
+        // Every field gets a value away from its default; what the kind does not write must
+        // come back as the default.
+        TControlRec r;
+        r.CompType = quint8(kind);
+        r.X = 12; r.Y = 32; r.height = 40; r.width = 90;
+        r.BackgroundColor = 0xFF123456; r.OutlineColor = 0x80FFFFFF; r.MarkerColor = 0xFF00FF00;
+        r.TextColor = 0xFF0000FF; r.LEDColor = 0xFF00FFFF;
+        r.Text = QStringLiteral("Größe & <Co> \"q\"");
+        r.FontSize = 18; r.MinimumValue = -50; r.MaximumValue = 500; r.Step = 25; r.Rotation = 270;
+        r.Toggle = true; r.VarID = 'W'; r.VarNum = 7; r.VarIndex = 3; r.VarUpdateType = 1;
+        r.MsgValue1 = QStringLiteral("a"); r.MsgValue2 = QStringLiteral("b");
+        r.FreqX = 20; r.FreqY = 30; r.Points = 64;
+
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("K"), exampleSettings(), {r});
+        TCollectingSink sink;
+        QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("K"), sink), QString());
+        QCOMPARE(sink.controls.size(), 1);
+        const TControlRec& back = sink.controls.first();
+
+        const QStringList written = ControlAttributeNames(quint8(kind));
+        TControlRec d;
+        const auto expect = [&](const char* attr, auto got, auto want, auto def) {
+            if (written.contains(QLatin1String(attr))) QCOMPARE(got, want);
+            else QCOMPARE(got, def);
+        };
+        QCOMPARE(int(back.CompType), kind);
+        QCOMPARE(back.X, r.X); QCOMPARE(back.Y, r.Y);
+        QCOMPARE(back.width, r.width); QCOMPARE(back.height, r.height);
+        expect("BackgroundColor", back.BackgroundColor, r.BackgroundColor, d.BackgroundColor);
+        expect("OutlineColor", back.OutlineColor, r.OutlineColor, d.OutlineColor);
+        expect("MarkerColor", back.MarkerColor, r.MarkerColor, d.MarkerColor);
+        expect("TextColor", back.TextColor, r.TextColor, d.TextColor);
+        expect("LEDColor", back.LEDColor, r.LEDColor, d.LEDColor);
+        expect("Text", back.Text, r.Text, d.Text);
+        expect("FontSize", back.FontSize, r.FontSize, d.FontSize);
+        expect("MinimumValue", back.MinimumValue, r.MinimumValue, d.MinimumValue);
+        expect("MaximumValue", back.MaximumValue, r.MaximumValue, d.MaximumValue);
+        expect("Step", back.Step, r.Step, d.Step);
+        expect("Rotation", back.Rotation, r.Rotation, d.Rotation);
+        expect("Toggle", back.Toggle, r.Toggle, d.Toggle);
+        expect("VarID", back.VarID, r.VarID, d.VarID);
+        expect("VarNum", back.VarNum, r.VarNum, d.VarNum);
+        expect("VarIndex", back.VarIndex, r.VarIndex, d.VarIndex);
+        expect("VarUpdateType", back.VarUpdateType, r.VarUpdateType, d.VarUpdateType);
+        expect("MsgValue1", back.MsgValue1, r.MsgValue1, d.MsgValue1);
+        expect("MsgValue2", back.MsgValue2, r.MsgValue2, d.MsgValue2);
+        expect("FreqX", back.FreqX, r.FreqX, d.FreqX);
+        expect("FreqY", back.FreqY, r.FreqY, d.FreqY);
+        expect("Points", back.Points, r.Points, d.Points);
+    }
+
+    void settingsRoundTrip()
+    {
+        TDesignSettings s = exampleSettings();
+        s.DesktopColor = 0xFF202020;
+        s.TargetSerial = QStringLiteral("000123");
+        s.TargetNetBios = QStringLiteral("VEXLO & CO");
+        s.UpdateInterval = 3600;
+        s.DesktopOrientation = 2;
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("S"), s, {});
+        QVERIFY(lib.text().contains(QStringLiteral("UpdateInterval=\"3600.0\"")));
+        TCollectingSink sink;
+        QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("S"), sink), QString());
+        QCOMPARE(sink.appName, QStringLiteral("S"));
+        QCOMPARE(sink.settings, s);
+        QCOMPARE(sink.applied.size(), SettingKeyCount);
+    }
+
+    void otNoneControlsAreNotWritten()
+    {
+        TControlRec none;
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("N"), exampleSettings(), {none, exampleButton(), none});
+        QCOMPARE(lib.text().count(QStringLiteral("<Control ")), 1);
+    }
+
+    void readingHandWrittenElements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("controls");
+        QTest::addColumn<QString>("error");
+        const QString ok1 = QStringLiteral("<Control Type=\"LED\" X=\"1\"/>");
+        const QString ok2 = QStringLiteral("<Control Type=\"Label\" Y=\"2\" Unknown=\"q\"/>");
+        QTest::newRow("lower-case type creates nothing")
+            << libraryWith({ok1, QStringLiteral("<Control Type=\"button\" X=\"1\"/>"), ok2}) << 2 << QString();
+        QTest::newRow("no type creates nothing")
+            << libraryWith({QStringLiteral("<Control X=\"1\"/>"), ok1}) << 1 << QString();
+        QTest::newRow("fractional X stops the load")
+            << libraryWith({ok1, ok2, QStringLiteral("<Control Type=\"LED\" X=\"12.5\"/>"), ok1})
+            << 2 << QStringLiteral("'12.5' is not a valid integer value");
+        QTest::newRow("bad boolean stops the load")
+            << libraryWith({ok1, QStringLiteral("<Control Type=\"Button\" Toggle=\"maybe\"/>")})
+            << 1 << QStringLiteral("'maybe' is not a valid boolean value");
+        QTest::newRow("other children skipped")
+            << libraryWith({QStringLiteral("<Note/><!-- x -->"), ok1, QStringLiteral("<Group>") + ok2 + QStringLiteral("</Group>")})
+            << 1 << QString();
+    }
+    void readingHandWrittenElements()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, controls);
+        QFETCH(QString, error);
+        QDir().mkpath(FFolder);
+        writeBytes(FFolder + QStringLiteral("/PanelforgeDB.xml"), EncodeLibraryBytes(text));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        TCollectingSink sink;
+        QString thrown;
+        try {
+            QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("Demo"), sink), QString());
+        } catch (const TLibraryError& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, error);
+        QCOMPARE(sink.controls.size(), controls);
+        // The settings came before the controls and stay, whatever happened after; a missing
+        // attribute (AppWidth) is not applied at all.
+        QCOMPARE(sink.applied, (QList<TSettingKey>{TSettingKey::DesktopColor, TSettingKey::AppPosX}));
+        QCOMPARE(sink.settings.DesktopColor, 0xFFFFFFFFu);
+        QCOMPARE(sink.settings.AppPosX, 5);
+    }
+
+    void loadUnknownName()
+    {
+        TLibrary lib = openFresh();
+        TCollectingSink sink;
+        QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("Tank"), sink), QStringLiteral("Tank not found !"));
+        QVERIFY(sink.appName.isNull() && sink.controls.isEmpty() && sink.applied.isEmpty());
+        lib.SaveAppToLibrary(QStringLiteral("tank"), exampleSettings(), {});
+        QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("Tank"), sink), QStringLiteral("Tank not found !"));
+    }
+
+    void removalMatchesWholeStartTag()
+    {
+        TLibrary lib = openFresh();
+        for (const char* n : {"Demo2", "Demo", "My Demo"})
+            lib.SaveAppToLibrary(QString::fromLatin1(n), exampleSettings(), {exampleButton()});
+        lib.RemoveAppFromLibrary(QStringLiteral("Demo"));
+        QCOMPARE(lib.AppNames(), (QStringList{QStringLiteral("Demo2"), QStringLiteral("My Demo")}));
+        QCOMPARE(fileBytes(lib.path()), EncodeLibraryBytes(lib.text()));
+        lib.RemoveAppFromLibrary(QStringLiteral("Demo2"));
+        lib.RemoveAppFromLibrary(QStringLiteral("My Demo"));
+        QCOMPARE(lib.text(), TLibrary::EmptyLibraryText().replace(u'0', u'3'));
+    }
+
+    void removingAnAbsentNameRewritesFormatted()
+    {
+        QDir().mkpath(FFolder);
+        const QString path = FFolder + QStringLiteral("/PanelforgeDB.xml");
+        writeBytes(path, EncodeLibraryBytes(libraryWith({})));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        QCOMPARE(fileBytes(path), EncodeLibraryBytes(libraryWith({}))); // opening writes nothing
+        lib.RemoveAppFromLibrary(QStringLiteral("Nothing"));
+        QCOMPARE(fileBytes(path), EncodeLibraryBytes(ReformatXmlText(libraryWith({}))));
+        QCOMPARE(lib.AppNames(), QStringList{QStringLiteral("Demo")});
+    }
+
+    void duplicateNames()
+    {
+        QDir().mkpath(FFolder);
+        writeBytes(FFolder + QStringLiteral("/PanelforgeDB.xml"),
+                   EncodeLibraryBytes(QStringLiteral(
+                       "<PanelforgeDB IDCount=\"2\"><APPS>"
+                       "<APP AppName=\"Twin\"><Control Type=\"LED\"/></APP>"
+                       "<APP AppName=\"Twin\"><Control Type=\"Label\"/><Control Type=\"Label\"/></APP>"
+                       "</APPS></PanelforgeDB>")));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        QCOMPARE(lib.AppNames(), (QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")}));
+        TCollectingSink first;
+        lib.LoadAppFromLibrary(QStringLiteral("Twin"), first);
+        QCOMPARE(first.controls.size(), 1);
+        lib.RemoveAppFromLibrary(QStringLiteral("Twin"));
+        TCollectingSink second;
+        lib.LoadAppFromLibrary(QStringLiteral("Twin"), second);
+        QCOMPARE(second.controls.size(), 2);
+    }
+
+    void namesWithEscapedCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand") << "Tom & Jerry";
+        QTest::newRow("brackets") << "<b>";
+        QTest::newRow("quote and bracket") << "x\">";
+        QTest::newRow("tab") << "a\tb";
+    }
+    void namesWithEscapedCharacters()
+    {
+        QFETCH(QString, name);
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(name, exampleSettings(), {exampleButton()});
+        lib.SaveAppToLibrary(name, exampleSettings(), {exampleButton()});
+        QCOMPARE(lib.AppNames(), QStringList{name});
+        QVERIFY(!lib.AppElementText(name).isEmpty());
+        lib.RemoveAppFromLibrary(name);
+        QCOMPARE(lib.AppNames(), QStringList());
+    }
+
+    void appElementAtColumnZero()
+    {
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("A"), exampleSettings(), {exampleButton()});
+        lib.SaveAppToLibrary(QStringLiteral("Tank Demo"), exampleSettings(), {exampleButton(), exampleButton()});
+        const QString element = lib.AppElementText(QStringLiteral("Tank Demo"));
+        const QStringList lines = element.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 6); // APP, Settings, two controls, end tag, and the final line end
+        QCOMPARE(lines[0], QStringLiteral("<APP AppName=\"Tank Demo\">"));
+        QVERIFY(lines[1].startsWith(QStringLiteral("  <Settings ")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("  <Control Type=\"Button\"")));
+        QCOMPARE(lines[4], QStringLiteral("</APP>"));
+        QCOMPARE(lines[5], QString());
+        QCOMPARE(lib.AppElementText(QStringLiteral("Tank")), QString());
+    }
+
+    void savingNeedsIdCountAndApps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no IDCount") << "<PanelforgeDB><APPS/></PanelforgeDB>" << "The library has no IDCount.";
+        QTest::newRow("bad IDCount") << "<PanelforgeDB IDCount=\"x\"><APPS/></PanelforgeDB>"
+                                     << "'x' is not a valid integer value";
+        QTest::newRow("no APPS") << "<PanelforgeDB IDCount=\"1\"><APP AppName=\"A\"/></PanelforgeDB>"
+                                 << "The library has no APPS element.";
+        QTest::newRow("APPS too deep") << "<PanelforgeDB IDCount=\"1\"><X><APPS/></X></PanelforgeDB>"
+                                       << "The library has no APPS element.";
+    }
+    void savingNeedsIdCountAndApps()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QDir().mkpath(FFolder);
+        const QString path = FFolder + QStringLiteral("/PanelforgeDB.xml");
+        writeBytes(path, EncodeLibraryBytes(text));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        const QString before = lib.text();
+        try {
+            lib.SaveAppToLibrary(QStringLiteral("A"), exampleSettings(), {exampleButton()});
+            QFAIL("saved");
+        } catch (const TLibraryError& e) {
+            QCOMPARE(e.message(), error);
+        }
+        QCOMPARE(lib.text(), before);
+        QCOMPARE(fileBytes(path), EncodeLibraryBytes(text)); // nothing was written
+    }
+
+    void unreadableLibraryIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("malformed") << EncodeLibraryBytes(QStringLiteral("<PanelforgeDB IDCount=\"1\"><APPS>"));
+        QTest::newRow("utf-8") << QByteArray("<PanelforgeDB IDCount=\"0\"><APPS/></PanelforgeDB>");
+        QTest::newRow("odd length") << QByteArray("\xFF\xFE<\x00\x41", 5);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unreadableLibraryIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QDir().mkpath(FFolder);
+        const QString path = FFolder + QStringLiteral("/PanelforgeDB.xml");
+        writeBytes(path, bytes);
+        TLibrary lib(FFolder);
+        const QString notice = lib.OpenLibrary();
+        const QStringList aside = QDir(FFolder).entryList({QStringLiteral("PanelforgeDB.unreadable-*.xml")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(FFolder + u'/' + aside.first()), bytes);
+        QVERIFY(notice.contains(QDir::toNativeSeparators(FFolder + u'/' + aside.first())));
+        QCOMPARE(lib.text(), TLibrary::EmptyLibraryText());
+        QCOMPARE(fileBytes(path), EncodeLibraryBytes(lib.text()));
+        // The next start finds a good library and says nothing.
+        TLibrary again(FFolder);
+        QCOMPARE(again.OpenLibrary(), QString());
+    }
+
+    void failedWriteLeavesTheOldFile()
+    {
+        TLibrary lib = openFresh();
+        lib.SaveAppToLibrary(QStringLiteral("Keep"), exampleSettings(), {exampleButton()});
+        const QByteArray before = fileBytes(lib.path());
+        const QString textBefore = lib.text();
+        // The temporary file takes half the bytes, then the device fails.
+        lib.setWriter([](const QString& path, const QByteArray& bytes) {
+            WriteFileAtomically(path, bytes, [](QIODevice& d, const QByteArray& b) {
+                d.write(b.left(b.size() / 2));
+                return qint64(-1);
+            });
+        });
+        QVERIFY_THROWS_EXCEPTION(TLibraryError,
+                                 lib.SaveAppToLibrary(QStringLiteral("New"), exampleSettings(), {exampleButton()}));
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, lib.RemoveAppFromLibrary(QStringLiteral("Keep")));
+        QCOMPARE(fileBytes(lib.path()), before);
+        QCOMPARE(lib.text(), textBefore);
+        QCOMPARE(QDir(FFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PanelforgeDB.xml")});
+    }
+
+    void writeIntoMissingFolderFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(TLibraryError,
+                                 WriteFileAtomically(FFolder + QStringLiteral("/no/such/x.xml"), "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibrary)
+#include "tst_library.moc"

@@ -1,0 +1,237 @@
+#include "library/LibraryFormat.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QXmlStreamReader>
+
+class TestLibraryFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void colours_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("white") << 0xFFFFFFFFu << "-1";
+        QTest::newRow("black") << 0xFF000000u << "-16777216";
+        QTest::newRow("red") << 0xFFFF0000u << "-65536";
+        QTest::newRow("new desktop") << 0xFFF0F0FFu << "-986881";
+        QTest::newRow("transparent") << 0x00000000u << "0";
+        QTest::newRow("half alpha") << 0x7F123456u << "2131899478";
+    }
+    void colours()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(QString, text);
+        QCOMPARE(FormatColor(colour), text);
+        QCOMPARE(ParseColor(text), colour);
+    }
+
+    void floatFields_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 120.0f << "120";
+        QTest::newRow("zero") << 0.0f << "0";
+        QTest::newRow("negative") << -30.0f << "-30";
+        QTest::newRow("large") << 16777216.0f << "16777216";
+    }
+    void floatFields()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFloatField(value), text);
+        QCOMPARE(ParseFloatField(text), value);
+    }
+
+    void intervals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new APP") << 0.4 << "0.4";
+        QTest::newRow("maximum") << 3600.0 << "3600.0";
+        QTest::newRow("one decimal") << 12.3 << "12.3";
+        QTest::newRow("four digits win") << 3599.9 << "3600.0";
+        QTest::newRow("whole") << 2.0 << "2.0";
+    }
+    void intervals()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatInterval(value), text);
+        QCOMPARE(ParseInterval(text), text.toDouble());
+    }
+
+    void intervalReadsEitherSeparator()
+    {
+        QCOMPARE(ParseInterval(QStringLiteral("0,4")), 0.4);
+        QCOMPARE(ParseInterval(QStringLiteral("1.5")), 1.5);
+    }
+
+    void booleans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("TRUE") << "TRUE" << true;
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("2") << "2" << true;
+    }
+    void booleans()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, value);
+        QCOMPARE(ParseBool(text), value);
+        QCOMPARE(FormatBool(value), value ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+
+    void conversionErrors_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 integer, 1 boolean, 2 interval
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fraction") << 0 << "12.5" << "'12.5' is not a valid integer value";
+        QTest::newRow("empty") << 0 << "" << "'' is not a valid integer value";
+        QTest::newRow("space") << 0 << " 1" << "' 1' is not a valid integer value";
+        QTest::newRow("too big") << 0 << "2147483648" << "'2147483648' is not a valid integer value";
+        QTest::newRow("yes") << 1 << "yes" << "'yes' is not a valid boolean value";
+        QTest::newRow("interval") << 2 << "abc" << "'abc' is not a valid floating point value";
+    }
+    void conversionErrors()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            if (kind == 0) ParseInteger(text);
+            else if (kind == 1) ParseBool(text);
+            else ParseInterval(text);
+            QFAIL("no conversion error");
+        } catch (const TLibraryError& e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void attributeSets_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("names");
+        const QString geo = QStringLiteral("Type X Y Width Height ");
+        QTest::newRow("None") << int(otNone) << QString();
+        QTest::newRow("Button") << int(otButton)
+            << geo + "BackgroundColor OutlineColor TextColor Text FontSize Toggle MsgValue1 "
+                     "MsgValue2 VarID VarNum VarIndex VarUpdateType";
+        QTest::newRow("TrackBar") << int(otTrackBar)
+            << geo + "BackgroundColor OutlineColor MarkerColor TextColor MinimumValue MaximumValue "
+                     "Step Rotation MsgValue1 MsgValue2 VarID VarNum VarIndex VarUpdateType";
+        QTest::newRow("Label") << int(otLabel) << geo + "TextColor Text FontSize Rotation";
+        QTest::newRow("LED") << int(otLED)
+            << geo + "OutlineColor LEDColor MsgValue1 MsgValue2 VarID VarNum VarIndex VarUpdateType";
+        QTest::newRow("TextBox") << int(otTextBox)
+            << geo + "BackgroundColor OutlineColor TextColor Text FontSize MsgValue1 MsgValue2 "
+                     "VarID VarNum VarIndex VarUpdateType";
+        QTest::newRow("LinearGauge") << int(otLinearGauge)
+            << geo + "BackgroundColor OutlineColor MarkerColor MinimumValue MaximumValue Step "
+                     "Rotation VarID VarNum";
+        QTest::newRow("Graph") << int(otGraph)
+            << geo + "BackgroundColor OutlineColor MarkerColor MinimumValue MaximumValue Rotation "
+                     "MsgValue1 MsgValue2 VarID VarNum VarUpdateType FreqX FreqY Points";
+        QTest::newRow("ToggleButton") << int(otToggleButton)
+            << geo + "BackgroundColor OutlineColor LEDColor TextColor Text FontSize VarID VarNum "
+                     "VarIndex";
+        QTest::newRow("unknown") << 255 << QString();
+    }
+    void attributeSets()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, names);
+        QCOMPARE(ControlAttributeNames(quint8(kind)), names.split(u' ', Qt::SkipEmptyParts));
+    }
+
+    void reformat_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("layout") << "<a x=\"1\" y=\"2\"><b/><c>t</c><d><e></e></d></a>"
+                                << "<a x=\"1\" y=\"2\">\r\n  <b/>\r\n  <c>t</c>\r\n  <d>\r\n    <e/>\r\n  </d>\r\n</a>\r\n";
+        QTest::newRow("whitespace dropped") << "\n<a>\n\t <b> </b>\r\n</a>\n"
+                                            << "<a>\r\n  <b/>\r\n</a>\r\n";
+        QTest::newRow("declaration kept") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"
+                                          << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a/>\r\n";
+        QTest::newRow("comment kept") << "<a><!-- c --><b/></a>" << "<a>\r\n  <!-- c -->\r\n  <b/>\r\n</a>\r\n";
+        QTest::newRow("escapes") << "<a t=\"&amp;&lt;&gt;&quot;'\">&lt;&amp;</a>"
+                                 << "<a t=\"&amp;&lt;&gt;&quot;'\">&lt;&amp;</a>\r\n";
+        QTest::newRow("cdata as text") << "<a><![CDATA[<x>]]></a>" << "<a>&lt;x&gt;</a>\r\n";
+    }
+    void reformat()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QCOMPARE(ReformatXmlText(input), output);
+        QCOMPARE(ReformatXmlText(output), output); // the layout is a fixed point
+    }
+
+    void reformatRaisesParseErrors_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("empty") << "";
+        QTest::newRow("unclosed") << "<a><b></a>";
+        QTest::newRow("two roots") << "<a/><b/>";
+        QTest::newRow("text only") << "hello";
+    }
+    void reformatRaisesParseErrors()
+    {
+        QFETCH(QString, input);
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, ReformatXmlText(input));
+    }
+
+    void utf16Bytes()
+    {
+        const QString text = QStringLiteral("<a t=\"é\"/>\r\n");
+        const QByteArray b = EncodeLibraryBytes(text);
+        QCOMPARE(b.left(4), QByteArray("\xFF\xFE<\x00", 4));
+        QCOMPARE(b.size(), 2 + 2 * text.size());
+        QCOMPARE(DecodeLibraryBytes(b), text);
+        QCOMPARE(DecodeLibraryBytes(b.mid(2)), text); // the mark is optional
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, DecodeLibraryBytes(b.left(5)));
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, DecodeLibraryBytes(QByteArray("\xFF\xFE\x00\xD8", 4)));
+    }
+
+    void escapedStartTag()
+    {
+        QCOMPARE(EscapedAppStartTag(QStringLiteral("Demo")), QStringLiteral("<APP AppName=\"Demo\">"));
+        QCOMPARE(EscapedAppStartTag(QStringLiteral("a&<>\"b")),
+                 QStringLiteral("<APP AppName=\"a&amp;&lt;&gt;&quot;b\">"));
+    }
+
+    void mutatedInputsAreRejectedOrRead()
+    {
+        // Same entry points as the fuzz target: garbage either raises TLibraryError or reads.
+        const QString seed = QStringLiteral(
+            "<APP AppName=\"A\"><Settings DesktopColor=\"-1\" UpdateInterval=\"0.4\"/>"
+            "<Control Type=\"Button\" X=\"1\" Toggle=\"true\" VarID=\"U\">1</Control></APP>");
+        QRandomGenerator rng(99);
+        int read = 0;
+        for (int i = 0; i < 2000; ++i) {
+            QString s = seed;
+            for (int k = int(rng.bounded(3)) + 1; k > 0; --k)
+                s[int(rng.bounded(s.size()))] = QChar(char16_t(rng.bounded(128)));
+            try {
+                const QString text = ReformatXmlText(DecodeLibraryBytes(EncodeLibraryBytes(s)));
+                QXmlStreamReader r(text);
+                TCollectingSink sink;
+                while (!r.atEnd())
+                    if (r.readNext() == QXmlStreamReader::StartElement && r.qualifiedName() == u"APP")
+                        ReadAppElement(r, sink);
+                ++read;
+            } catch (const TLibraryError&) {
+            }
+        }
+        QVERIFY(read > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryFormat)
+#include "tst_libraryformat.moc"
