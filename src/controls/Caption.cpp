@@ -43,7 +43,7 @@ bool TCaption::SetFontSize(float size)
     return true;
 }
 
-void TCaption::Draw(QPainter* canvas, const QRectF& R)
+void TCaption::Draw(QPainter* canvas, const QRectF& R, const QRectF& Clip)
 {
     if (FText.isEmpty() || !(FFontSize > 0))
         return;
@@ -57,5 +57,14 @@ void TCaption::Draw(QPainter* canvas, const QRectF& R)
     canvas->setFont(FFont);
     const QSizeF size = FLayout.size();
     const qreal left = width > 0 ? R.left() : R.left() + (R.width() - size.width()) / 2;
-    canvas->drawStaticText(QPointF(left, R.top() + (R.height() - size.height()) / 2), FLayout);
+    const QPointF at(left, R.top() + (R.height() - size.height()) / 2);
+    if (R.contains(QRectF(at, size))) {
+        canvas->drawStaticText(at, FLayout);
+        return;
+    }
+    // Text larger than its box stays inside the control's own area.
+    canvas->save();
+    canvas->setClipRect(Clip, Qt::IntersectClip);
+    canvas->drawStaticText(at, FLayout);
+    canvas->restore();
 }

@@ -23,7 +23,8 @@ public:
 
     // Centred both ways inside R, wrapped at R's width, right-to-left base direction, in the
     // painter's current pen colour. An empty text or a size of 0 or less draws nothing.
-    void Draw(QPainter* canvas, const QRectF& R);
+    // Text that does not fit R is clipped to Clip (the control's rectangle).
+    void Draw(QPainter* canvas, const QRectF& R, const QRectF& Clip);
 
 private:
     QString FText;

@@ -53,7 +53,7 @@ void TFMXButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->setBrush(ToQColor(FState ? PressedColor(FBackgroundColor) : FBackgroundColor));
     painter->drawRect(R);
     painter->setPen(ToQColor(FFontColor));
-    FCaption.Draw(painter, R);
+    FCaption.Draw(painter, R, R);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(ToQColor(FOutlineColor), 2));
     painter->drawRect(R);

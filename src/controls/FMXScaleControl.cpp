@@ -86,6 +86,10 @@ void TFMXScaleControl::SetShowInnerBorder(bool on) { StoreAndRepaint(FShowInnerB
 
 int TFMXScaleControl::TickCount() const
 {
+    // An inverted range has no scale, even where the rounding of a small negative span
+    // would give 0 intervals.
+    if (FMaximum < FMinimum)
+        return -1;
     const double n = RoundHalfEven(double((FMaximum - FMinimum) / FStep));
     if (!std::isfinite(n) || n > MaxTickCount)
         return -1;

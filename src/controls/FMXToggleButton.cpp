@@ -90,7 +90,7 @@ void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->drawRect(R);
 
     painter->setPen(ToQColor(FFontColor));
-    FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())));
+    FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())), R);
 
     const QRectF lamp = LampRect();
     if (!(lamp.width() > 0))

@@ -58,5 +58,13 @@ void TTextLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setFont(FFont);
     painter->setPen(ToQColor(FTextColor));
+    // Lines beyond the label's height are cut at its edge, like every control's picture.
+    const bool fits = FLayout.size().height() <= Height() && FLayout.size().width() <= width;
+    if (!fits) {
+        painter->save();
+        painter->setClipRect(rect(), Qt::IntersectClip);
+    }
     painter->drawStaticText(QPointF(0, 0), FLayout);
+    if (!fits)
+        painter->restore();
 }
