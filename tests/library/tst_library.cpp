@@ -1,3 +1,4 @@
+#include "library/DemoLibrary.h"
 #include "library/Library.h"
 
 #include <QDir>
@@ -458,6 +459,29 @@ private slots:
         QCOMPARE(fileBytes(lib.path()), before);
         QCOMPARE(lib.text(), textBefore);
         QCOMPARE(QDir(FFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PanelforgeDB.xml")});
+    }
+
+    void demoLibrarySeedsOnlyWhenAbsent()
+    {
+        QVERIFY(SeedDemoLibrary(FFolder));
+        TLibrary lib(FFolder);
+        QCOMPARE(lib.OpenLibrary(), QString());
+        QCOMPARE(lib.AppNames(), QStringList{QStringLiteral("Demo")});
+        TCollectingSink sink;
+        QCOMPARE(lib.LoadAppFromLibrary(QStringLiteral("Demo"), sink), QString());
+        QSet<int> kinds;
+        for (const TControlRec& r : sink.controls) kinds.insert(r.CompType);
+        QCOMPARE(kinds.size(), CompTypeCount - 1); // every kind
+        QCOMPARE(sink.controls, DemoAppControls());
+
+        // An existing library, good or not, is left alone.
+        lib.SaveAppToLibrary(QStringLiteral("Mine"), exampleSettings(), {});
+        const QByteArray mine = fileBytes(lib.path());
+        QVERIFY(!SeedDemoLibrary(FFolder));
+        QCOMPARE(fileBytes(lib.path()), mine);
+        writeBytes(lib.path(), "garbage");
+        QVERIFY(!SeedDemoLibrary(FFolder));
+        QCOMPARE(fileBytes(lib.path()), QByteArray("garbage"));
     }
 
     void writeIntoMissingFolderFails()

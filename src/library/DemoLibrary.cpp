@@ -1,0 +1,104 @@
+#include "library/DemoLibrary.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+TControlRec place(quint8 kind, float x, float y, float width, float height)
+{
+    TControlRec r;
+    r.CompType = kind;
+    r.X = x;
+    r.Y = y;
+    r.width = width;
+    r.height = height;
+    return r;
+}
+
+void bind(TControlRec& r, char varClass, quint8 number)
+{
+    r.VarID = quint8(varClass);
+    r.VarNum = number;
+}
+
+} // namespace
+
+QList<TControlRec> DemoAppControls()
+{
+    QList<TControlRec> c;
+
+    TControlRec title = place(otLabel, 12, 12, 410, 40);
+    title.Text = QStringLiteral("Panelforge Demo");
+    title.FontSize = 20;
+    title.TextColor = 0xFF1A237E;
+    c << title;
+
+    TControlRec blinker = place(otLED, 22, 62, 50, 50);
+    bind(blinker, 'B', 1);
+    c << blinker;
+
+    TControlRec pump = place(otButton, 92, 62, 130, 50);
+    pump.Text = QStringLiteral("Pump");
+    pump.BackgroundColor = 0xFFAAAAAA;
+    bind(pump, 'U', 2);
+    c << pump;
+
+    TControlRec lamp = place(otToggleButton, 242, 62, 170, 50);
+    lamp.Text = QStringLiteral("Lamp");
+    lamp.BackgroundColor = 0xFFAAAAAA;
+    lamp.LEDColor = 0xFF00C000;
+    bind(lamp, 'U', 3);
+    c << lamp;
+
+    TControlRec counter = place(otTextBox, 22, 132, 190, 40);
+    counter.Text = QStringLiteral("0");
+    bind(counter, 'U', 1);
+    c << counter;
+
+    TControlRec level = place(otTrackBar, 232, 132, 180, 40);
+    level.BackgroundColor = 0xFFE0E0E0;
+    level.MarkerColor = 0xFF1565C0;
+    level.Step = 25;
+    bind(level, 'U', 4);
+    c << level;
+
+    TControlRec wave = place(otLinearGauge, 22, 192, 390, 50);
+    wave.BackgroundColor = 0xFFE0E0E0;
+    wave.MarkerColor = 0xFF2E7D32;
+    wave.Step = 25;
+    bind(wave, 'W', 1);
+    c << wave;
+
+    TControlRec series = place(otGraph, 22, 262, 390, 220);
+    series.BackgroundColor = 0xFF000000;
+    series.OutlineColor = 0xFF808080;
+    series.MarkerColor = 0xFFFFEB3B;
+    series.FreqX = 10;
+    series.FreqY = 50;
+    series.Points = 64;
+    bind(series, 'G', 1);
+    c << series;
+
+    return c;
+}
+
+TDesignSettings DemoAppSettings()
+{
+    TDesignSettings s;
+    s.AppPosX = 300;
+    s.AppPosY = 120;
+    s.AppWidth = 436;
+    s.AppHeight = 500;
+    return s;
+}
+
+bool SeedDemoLibrary(const QString& folder)
+{
+    TLibrary lib(folder);
+    if (QFileInfo::exists(lib.path())) return false;
+    QDir().mkpath(lib.folder());
+    // Saved into the empty library held in memory: one write makes the whole file.
+    lib.SaveAppToLibrary(QString::fromLatin1(DemoAppName), DemoAppSettings(), DemoAppControls());
+    return true;
+}
