@@ -12,7 +12,6 @@
 #include <optional>
 
 inline constexpr quint16 DiscoveryPort = 30303;
-inline constexpr quint16 UnitMessagePort = 30302;
 inline constexpr int DiscoveryRequestSize = 5;
 inline constexpr int DiscoveryReplySize = 102;
 inline constexpr quint8 DiscoveryRequestMarker = 0x7F;
