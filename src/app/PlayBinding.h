@@ -1,0 +1,86 @@
+#pragma once
+// Value messages of a played APP: numbering the design's controls, the readback request,
+// the writes the controls make and the readback values applied to them.
+//
+// The design's controls are given as one ordered list (the design's component list, in
+// design order); a control's index on the wire is its position in that list. No window
+// here: writes leave through a queue function (TTargetLink::queueMessage in the program).
+//
+// Use (main window):
+//   TPlayBinding binding([&](const QString& p, bool prio) { return link.queueMessage(p, prio); });
+//   StartPlay:   binding.SetControls(list); link.startPlay(binding.PrepareRunMode());
+//   leaving play: binding.StopPlay();
+//   control events while live -> MyFMXButtonOnChanged / MyFMXToggleButtonOnChanged /
+//                                MyFMXTrackBarOnValueChanging / MyFMXTrackBarOnValueChanged
+//   link.setReplyHandler(ApplyReadback); link's msgNumbersWrapped -> ResetMessageNumbers
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QGraphicsWidget;
+class TFMXControl;
+
+class TPlayBinding
+{
+public:
+    // Queues one write or request payload; returns the message number, 0 when not queued.
+    using QueueFn = std::function<qint32(const QString& payload, bool priority)>;
+
+    explicit TPlayBinding(QueueFn queue);
+
+    // The design's controls in design order (index = position). Items of kinds without a
+    // binding (labels) still take their place.
+    void SetControls(const QList<QGraphicsWidget*>& controls);
+    const QList<QPointer<QGraphicsWidget>>& Controls() const { return FControls; }
+
+    // Play starts: every control gets its index (Tag) and message number 0, toggle buttons
+    // and graphs are switched on, graphs emptied; returns the readback request (one record
+    // per bound control in index order; empty when nothing is bound). Writes are live from
+    // here until StopPlay().
+    QString PrepareRunMode();
+    void StopPlay() { FLive = false; }
+    bool IsLive() const { return FLive; }
+    QString ReadbackRequest() const { return FReadbackRequest; }
+    // The index PrepareRunMode gave this control; 0 for one it has not numbered.
+    int Tag(const QGraphicsWidget* control) const { return FTags.value(control, 0); }
+
+    // The four write handlers; each does nothing unless live and its holding condition
+    // holds. The control's MsgNum becomes the queued message's number (0 if not queued).
+    void MyFMXButtonOnChanged(TFMXControl* Sender, bool State);        // while held
+    void MyFMXToggleButtonOnChanged(TFMXControl* Sender, bool State);  // every change event
+    void MyFMXTrackBarOnValueChanging(TFMXControl* Sender, float Value); // held, VarUpdateType 1
+    void MyFMXTrackBarOnValueChanged(TFMXControl* Sender, float Value);  // held, VarUpdateType 0
+
+    // Applies the records of a reply numbered replyNum to the controls whose MsgNum is below
+    // it. Returns false when a value could not be converted: the records after it were not
+    // applied and the reply must count as not received.
+    bool ApplyReadback(qint32 replyNum, const QByteArray& payload);
+
+    // Message numbering started again from 1: every control forgets its number.
+    void ResetMessageNumbers();
+
+    // A track bar's value as written: up to 15 significant digits, the locale's decimal
+    // separator, no decimals for a whole value (120 -> "120", 0.1f -> "0.100000001490116").
+    static QString TrackBarValueText(float value);
+    // "Whole number" of a reply: decimal with an optional sign, or hexadecimal after 0x;
+    // 32-bit. nullopt when it is neither.
+    static std::optional<qint32> ReadWholeNumber(const QString& text);
+    // "Number" of a reply: decimal with the locale's separator, within the 32-bit float range.
+    static std::optional<float> ReadNumber(const QString& text);
+
+private:
+    void QueueWrite(TFMXControl* sender, const QString& command);
+    // Applies one value to the control at index; false when the value failed.
+    bool ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QString& value);
+
+    QueueFn FQueue;
+    QList<QPointer<QGraphicsWidget>> FControls;
+    QHash<const QGraphicsWidget*, int> FTags;
+    QString FReadbackRequest;
+    bool FLive = false;
+};
