@@ -122,6 +122,11 @@ bool ParseUInt(const QString& text, quint64 max, quint64* out)
     return true;
 }
 
+QString OnOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
 } // namespace
 
 std::optional<TSimUnitConfig> ParseUnitSpec(const QString& spec, int position, QString* error)
@@ -299,10 +304,10 @@ QString SimCluster::Execute(const QString& line, bool* ok)
         for (const SimUnit& u : Units)
             lines << QStringLiteral("%1 %2 %3 silent=%4 drop=%5 delay=%6 corrupt=%7")
                          .arg(u.Address(), u.FullSerial(), QString::fromLatin1(u.Config().Identity.NetBiosName))
-                         .arg(u.Faults.Silent)
+                         .arg(OnOff(u.Faults.Silent))
                          .arg(u.Faults.DropRate)
                          .arg(u.Faults.DelayMs)
-                         .arg(u.Faults.CorruptChecksums);
+                         .arg(OnOff(u.Faults.CorruptChecksums));
         *ok = true;
         return lines.join(QStringLiteral("; "));
     }
