@@ -116,6 +116,8 @@ public:
     qint32 nextMsgNum() const { return FNextMsgNum; }
     qint32 readbackCountdown() const { return FReadbackCountdown; }
     const TLinkQueue& queue() const { return FQueue; }
+    // A new APP has no target yet (the next display update looks it up again).
+    void clearTargetIPAddr() { FTargetIPAddr.clear(); }
     // Test seam: where numbering carries on (to reach the six-digit limit quickly).
     void setNextMsgNum(qint32 n) { FNextMsgNum = n; }
 
