@@ -1,0 +1,53 @@
+#pragma once
+// The About drawer: the Panelforge wordmark, the version line, what the program is for and a
+// link to the maker's web page.
+//
+// Public API
+//   PanelforgeWordmark(height, textColour)  the program's wordmark drawn in code: a small
+//                                 control-panel glyph and "Panelforge", on a transparent ground.
+//   MakerUrl()                    the maker's web page address, a value of the build.
+//   AboutVersionText()            "Version : " + the version text of this build ("?" when the
+//                                 build carries none).
+//   AboutParagraphs               the centred text of the page.
+//
+//   TAboutPage (Drawer, 433 wide, left side, the wordmark as its title)
+//     OpenAtWidth(desktopWidth)   AboutButtonClick's part: the width becomes the desktop's width
+//                                 rounded, then the page opens.
+//     SetVersionText(text)        replaces the version line ("Version : " + text).
+//     Label14Click()              opens the maker's address through ShellOpen.
+//     AboutPageOKButtonClick()    closes the page.
+
+#include "designer/Drawer.h"
+
+#include <QColor>
+#include <QPixmap>
+
+class QLabel;
+class QPushButton;
+
+QPixmap PanelforgeWordmark(int height, const QColor& textColour);
+QString MakerUrl();
+QString AboutVersionText();
+extern const char* const AboutParagraphs;
+
+class TAboutPage : public Drawer
+{
+    Q_OBJECT
+public:
+    explicit TAboutPage(QWidget* parent);
+
+    QLabel* AboutPageLogo = nullptr;
+    QLabel* AboutPageVersionLabel = nullptr;
+    QLabel* AboutPageText = nullptr;
+    QLabel* AboutPageMoreInfoLabel = nullptr;
+    QLabel* Label14 = nullptr; // the link label
+    QPushButton* AboutPageOKButton = nullptr;
+
+    void OpenAtWidth(qreal desktopWidth);
+    void SetVersionText(const QString& version);
+    void Label14Click();
+    void AboutPageOKButtonClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
