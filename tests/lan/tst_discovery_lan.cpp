@@ -1,0 +1,259 @@
+// The real discovery module against vexlo-sim on the virtual LAN: three units on three
+// addresses answer a broadcast and fill the table in order; a silenced unit is marked on the
+// tenth silent cycle and cleared by its next answer. The simulator's answers to a
+// hand-built request and message are checked on the wire and in its log.
+
+#include "comms/DiscoveryDatagram.h"
+#include "comms/LinkFrame.h"
+#include "comms/VexloComms.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <functional>
+
+namespace {
+constexpr int WaitMs = 5000; // guard against a hang only; figures are printed, not asserted
+}
+
+class TestDiscoveryLan : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void hostAddressIsTheVeth();
+    void tableFillsInOrder();
+    void silencedUnitMarkedThenCleared();
+    void simAnswersHandBuiltRequest();
+    void simAnswersHandBuiltMessage();
+
+private:
+    bool Control(const QString& command);
+    // Reads the simulator's JSON lines until one satisfies the predicate.
+    std::optional<QJsonObject> WaitForLine(const std::function<bool(const QJsonObject&)>& match);
+    void RunCycle(VexloComms& comms, const QStringList& answering);
+
+    QProcess FSim;
+    QByteArray FBuffer;
+    QStringList FAddrs;
+    QString FHostAddr;
+};
+
+void TestDiscoveryLan::initTestCase()
+{
+    if (qgetenv("PANELFORGE_ISOLATED_LAN") != "1") QSKIP("needs the private virtual LAN (scripts/isolated-lan)");
+    FHostAddr = qEnvironmentVariable("PANELFORGE_LAN_HOST_ADDR");
+    FAddrs = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY2(FAddrs.size() >= 3, "the virtual LAN needs three unit addresses");
+    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
+    QVERIFY2(QFileInfo(sim).isExecutable(), qPrintable(sim));
+
+    // Serials chosen so the table order differs from the address order.
+    const QStringList exec = qEnvironmentVariable("PANELFORGE_LAN_EXEC").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList args = exec.mid(1);
+    args << sim << QStringLiteral("--log") << QStringLiteral("-")
+         << QStringLiteral("--unit") << FAddrs[0] + QStringLiteral(",dev=5,serial=2,name=FIRST")
+         << QStringLiteral("--unit") << FAddrs[1] + QStringLiteral(",dev=1,serial=9,name=SECOND")
+         << QStringLiteral("--unit") << FAddrs[2] + QStringLiteral(",dev=5,serial=1,name=THIRD");
+    FSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FSim.start(exec.first(), args);
+    QVERIFY(FSim.waitForStarted());
+    QVERIFY(WaitForLine([](const QJsonObject& o) { return o.value("event") == "ready"; }));
+}
+
+void TestDiscoveryLan::cleanupTestCase()
+{
+    if (FSim.state() == QProcess::NotRunning) return;
+    FSim.write("quit\n");
+    if (!FSim.waitForFinished(5000)) {
+        FSim.kill();
+        FSim.waitForFinished();
+    }
+}
+
+std::optional<QJsonObject> TestDiscoveryLan::WaitForLine(const std::function<bool(const QJsonObject&)>& match)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        qsizetype nl;
+        while ((nl = FBuffer.indexOf('\n')) >= 0) {
+            const QJsonObject o = QJsonDocument::fromJson(FBuffer.left(nl)).object();
+            FBuffer.remove(0, nl + 1);
+            if (match(o)) return o;
+        }
+        // Output may already sit in the process buffer (read while a QTRY loop ran events).
+        const QByteArray more = FSim.readAllStandardOutput();
+        if (!more.isEmpty()) {
+            FBuffer += more;
+            continue;
+        }
+        if (t.elapsed() > WaitMs || !FSim.waitForReadyRead(int(WaitMs - t.elapsed()))) return std::nullopt;
+    }
+}
+
+bool TestDiscoveryLan::Control(const QString& command)
+{
+    FSim.write(command.toLatin1() + '\n');
+    const auto ack = WaitForLine([&](const QJsonObject& o) {
+        return o.value("event") == "control" && o.value("command") == command;
+    });
+    return ack && ack->value("ok").toBool();
+}
+
+// One discovery cycle (odd tick: request and ageing; even tick: nothing), then waits until
+// every answering unit's reply has been taken (its silence count back to 0).
+void TestDiscoveryLan::RunCycle(VexloComms& comms, const QStringList& answering)
+{
+    comms.Timer1Timer();
+    QCOMPARE(comms.DiscoveryTicks() % 2, quint64(1));
+    auto allIn = [&] {
+        for (int i = 0; i < comms.GetUnitCount(); ++i) {
+            const TVexloUnitInfo u = comms.GetUnitInfo(i);
+            if (answering.contains(u.IPAddr) && u.TicksFromLast != 0) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allIn(), WaitMs);
+    comms.Timer1Timer();
+}
+
+void TestDiscoveryLan::hostAddressIsTheVeth()
+{
+    SystemHostNetwork host;
+    QCOMPARE(LocalIPFromQuery(host.QueryAdapters()), FHostAddr);
+    const QString mac = LocalMACFromQuery(host.QueryAdapters());
+    QCOMPARE(mac, QNetworkInterface::interfaceFromName(QStringLiteral("pfa")).hardwareAddress().toUpper());
+    QVERIFY2(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch(), qPrintable(mac));
+}
+
+void TestDiscoveryLan::tableFillsInOrder()
+{
+    VexloComms comms(std::make_unique<SystemHostNetwork>(), std::make_unique<UdpDiscoveryTransport>(),
+                     VexloComms::TimerMode::Manual);
+    QCOMPARE(comms.LocalIPAddr(), FHostAddr);
+    int changes = 0;
+    comms.OnUnitListChange = [&](QObject*) { ++changes; };
+
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(comms.SendDiscoveryRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(comms.GetUnitCount(), 3, WaitMs);
+    qInfo("three units in the table %lld ms after the request", qint64(t.elapsed()));
+    QCOMPARE(changes, 3);
+
+    const QStringList serials{"01-00000009", "05-00000001", "05-00000002"};
+    const QStringList names{"SECOND", "THIRD", "FIRST"};
+    const QStringList addrs{FAddrs[1], FAddrs[2], FAddrs[0]};
+    for (int i = 0; i < 3; ++i) {
+        const TVexloUnitInfo u = comms.GetUnitInfo(i);
+        QCOMPARE(u.FullSerial, serials[i]);
+        QCOMPARE(u.NetBiosName, names[i]);
+        QCOMPARE(u.IPAddr, addrs[i]);
+        QVERIFY(u.CommsGood);
+        QCOMPARE(comms.GetUnitIPAddr(serials[i]), addrs[i]);
+    }
+    // The simulator saw the request as the five bytes from the host's address.
+    const auto seen = WaitForLine([&](const QJsonObject& o) {
+        return o.value("dir") == "in" && o.value("kind") == "discovery-request";
+    });
+    QVERIFY(seen);
+    QCOMPARE(seen->value("host").toString(), FHostAddr);
+    QCOMPARE(seen->value("to").toString(), QStringLiteral("255.255.255.255:30303"));
+}
+
+void TestDiscoveryLan::silencedUnitMarkedThenCleared()
+{
+    VexloComms comms(std::make_unique<SystemHostNetwork>(), std::make_unique<UdpDiscoveryTransport>(),
+                     VexloComms::TimerMode::Manual);
+    QVERIFY(comms.SendDiscoveryRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(comms.GetUnitCount(), 3, WaitMs);
+    comms.EnableDiscovery();
+
+    int changes = 0;
+    comms.OnUnitListChange = [&](QObject*) { ++changes; };
+    QVERIFY(Control(QStringLiteral("silence ") + FAddrs[2]));
+    const QStringList live{FAddrs[0], FAddrs[1]};
+    for (int cycle = 1; cycle <= 9; ++cycle) RunCycle(comms, live);
+    QCOMPARE(changes, 0);
+    QVERIFY(comms.GetUnitInfo(1).CommsGood);
+    QCOMPARE(comms.GetUnitInfo(1).TicksFromLast, quint16(9));
+
+    RunCycle(comms, live);
+    QCOMPARE(changes, 1);
+    QCOMPARE(comms.GetUnitInfo(1).IPAddr, FAddrs[2]);
+    QVERIFY(!comms.GetUnitInfo(1).CommsGood);
+    QVERIFY(comms.GetUnitInfo(0).CommsGood);
+    QVERIFY(comms.GetUnitInfo(2).CommsGood);
+
+    QVERIFY(Control(QStringLiteral("resume ") + FAddrs[2]));
+    RunCycle(comms, FAddrs.mid(0, 3));
+    QCOMPARE(changes, 2);
+    QVERIFY(comms.GetUnitInfo(1).CommsGood);
+    QCOMPARE(comms.GetUnitCount(), 3);
+}
+
+void TestDiscoveryLan::simAnswersHandBuiltRequest()
+{
+    QUdpSocket s;
+    QVERIFY(s.bind(QHostAddress(FHostAddr), 0));
+    // Sent straight to one unit rather than broadcast: only that unit answers.
+    const QByteArray request("\x7f\x0a\xe7\x00\x01", 5);
+    QCOMPARE(s.writeDatagram(request, QHostAddress(FAddrs[1]), DiscoveryPort), qint64(5));
+    QTRY_VERIFY_WITH_TIMEOUT(s.hasPendingDatagrams(), WaitMs);
+    const QNetworkDatagram d = s.receiveDatagram();
+    QCOMPARE(d.senderAddress().toString(), FAddrs[1]);
+    QCOMPARE(d.senderPort(), int(DiscoveryPort));
+    QCOMPARE(d.data().size(), DiscoveryReplySize);
+    QVERIFY(IsDiscoveryReply(d.data(), quint16(d.senderPort())));
+    QCOMPARE(DecodeDiscoveryReply(d.data())->FullSerial, QStringLiteral("01-00000009"));
+    QVERIFY(!s.hasPendingDatagrams());
+}
+
+void TestDiscoveryLan::simAnswersHandBuiltMessage()
+{
+    QUdpSocket s;
+    QVERIFY(s.bind(QHostAddress(FHostAddr), 0));
+    auto exchange = [&](const QByteArray& payload) -> QByteArray {
+        QByteArray body = "0A:0B:0C:0D:0E:0F00001F" + QByteArray(15, '-') + payload;
+        int sum = 0;
+        for (char c : body) sum += quint8(c);
+        body += QByteArray::number(sum, 16).toUpper().rightJustified(4, '0');
+        if (s.writeDatagram(body, QHostAddress(FAddrs[0]), LinkPort) != body.size()) return {};
+        if (!QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, WaitMs)) return {};
+        const QNetworkDatagram d = s.receiveDatagram();
+        if (d.senderAddress().toString() != FAddrs[0] || d.senderPort() != LinkPort) return {};
+        return d.data();
+    };
+
+    const QByteArray answer = exchange("000104U3=7000202U3");
+    const auto reply = ParseLinkReply(answer);
+    QVERIFY2(reply, answer.constData());
+    QCOMPARE(reply->MsgNum, 0x1F);
+    QCOMPARE(reply->Payload, QByteArray("00010170002017"));
+    const auto logged = WaitForLine([](const QJsonObject& o) {
+        return o.value("dir") == "in" && o.value("kind") == "message";
+    });
+    QVERIFY(logged);
+    QCOMPARE(logged->value("msgNum").toInt(), 0x1F);
+    QCOMPARE(logged->value("records").toArray().size(), 2);
+
+    QVERIFY(Control(QStringLiteral("corrupt on ") + FAddrs[0]));
+    const QByteArray corrupt = exchange("000202U3");
+    QVERIFY(!corrupt.isEmpty());
+    QVERIFY(!ParseLinkReply(corrupt));
+    QVERIFY(Control(QStringLiteral("corrupt off ") + FAddrs[0]));
+}
+
+QTEST_GUILESS_MAIN(TestDiscoveryLan)
+#include "tst_discovery_lan.moc"
