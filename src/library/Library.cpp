@@ -1,6 +1,7 @@
 #include "library/Library.h"
 
 #include "core/WindowState.h"
+#include "library/LibraryEdit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,25 +36,6 @@ QByteArray ReadWholeFile(const QString& path)
 
 namespace {
 
-// The lines of the first APP whose start tag is `<APP AppName="name">`: from the start of
-// that line to the end of the first line, from there on, that holds "</APP>" (or the end of
-// the text). The name is matched as the writer escapes it, so names with &, <, > or " are
-// found too.
-bool appLineRange(const QString& text, const QString& name, qsizetype& begin, qsizetype& end)
-{
-    const qsizetype at = text.indexOf(EscapedAppStartTag(name));
-    if (at < 0) return false;
-    begin = text.lastIndexOf(u'\n', at) + 1;
-    const qsizetype close = text.indexOf(QStringLiteral("</APP>"), begin);
-    if (close < 0) {
-        end = text.size();
-    } else {
-        const qsizetype eol = text.indexOf(u'\n', close);
-        end = eol < 0 ? text.size() : eol + 1;
-    }
-    return true;
-}
-
 QString firstAttributeValue(const QXmlStreamReader& r)
 {
     const QXmlStreamAttributes a = r.attributes();
@@ -82,7 +64,7 @@ QString TLibrary::EmptyLibraryText()
     return FinishLayout(s);
 }
 
-void TLibrary::store(const QString& text)
+void TLibrary::store(const QString& text, bool plain)
 {
     const QByteArray bytes = EncodeLibraryBytes(text);
     if (FWriter)
@@ -90,6 +72,7 @@ void TLibrary::store(const QString& text)
     else
         WriteFileAtomically(path(), bytes);
     FText = text;
+    FPlain = plain;
 }
 
 QString TLibrary::OpenLibrary()
@@ -101,6 +84,7 @@ QString TLibrary::OpenLibrary()
     }
     try {
         FText = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
+        FPlain = IsPlainLayout(FText);
         return {};
     } catch (const TLibraryError&) {
     }
@@ -112,6 +96,7 @@ QString TLibrary::OpenLibrary()
     for (int i = 2; QFileInfo::exists(aside); ++i)
         aside = FFolder + QStringLiteral("/PanelforgeDB.unreadable-%1-%2.xml").arg(stamp).arg(i);
     FText = EmptyLibraryText();
+    FPlain = true;
     if (!QFile::rename(path(), aside))
         return QStringLiteral("The library file %1 could not be read, nor moved aside. A new "
                               "library will replace it at the next change.")
@@ -126,7 +111,7 @@ QString TLibrary::OpenLibrary()
         .arg(QDir::toNativeSeparators(aside));
 }
 
-void TLibrary::CreateEmptyLibrary() { store(EmptyLibraryText()); }
+void TLibrary::CreateEmptyLibrary() { store(EmptyLibraryText(), true); }
 
 QStringList TLibrary::AppNames() const
 {
@@ -151,45 +136,36 @@ QString TLibrary::LoadAppFromLibrary(const QString& name, TAppSink& sink) const
     return name + QStringLiteral(" not found !");
 }
 
-QString TLibrary::textWithoutApp(const QString& name) const
-{
-    qsizetype begin = 0, end = 0;
-    if (!appLineRange(FText, name, begin, end)) return FText;
-    return FText.left(begin) + FText.mid(end);
-}
-
 void TLibrary::RemoveAppFromLibrary(const QString& name)
 {
-    store(ReformatXmlText(textWithoutApp(name)));
+    QString text;
+    if (FPlain && RemoveAppBySplice(FText, name, text)) {
+        store(text, true);
+        return;
+    }
+    text = RemoveAppByReformat(FText, name);
+    store(text, IsPlainLayout(text));
 }
 
 void TLibrary::SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
                                 const QList<TControlRec>& controls)
 {
-    // Removal, numbering and appending happen in one reformatting pass and one write, so a
-    // failure part way leaves the library as it was.
-    qint64 count = 0;
-    TReformatHooks hooks;
-    hooks.rootStart = [&](QXmlStreamAttributes& attrs) {
-        for (QXmlStreamAttribute& a : attrs) {
-            if (a.qualifiedName() != u"IDCount") continue;
-            count = qint64(ParseInteger(a.value().toString())) + 1;
-            a = QXmlStreamAttribute(QStringLiteral("IDCount"), QString::number(count));
-            return;
-        }
-        throw TLibraryError(QStringLiteral("The library has no IDCount."));
-    };
-    hooks.appsEnd = [&](QXmlStreamWriter& w) { WriteAppElement(w, name, settings, controls, count); };
-    const QString text = ReformatXmlText(textWithoutApp(name), hooks);
-    if (!hooks.appsSeen) throw TLibraryError(QStringLiteral("The library has no APPS element."));
-    store(text);
+    // Removal, numbering and appending make one new text and one write, so a failure part way
+    // leaves the library as it was.
+    QString spliced;
+    if (FPlain && SaveAppBySplice(FText, name, settings, controls, spliced)) {
+        store(spliced, true);
+        return;
+    }
+    const QString text = SaveAppByReformat(FText, name, settings, controls);
+    store(text, IsPlainLayout(text));
 }
 
 QString TLibrary::AppElementText(const QString& name) const
 {
     qsizetype begin = 0, end = 0;
-    if (!appLineRange(FText, name, begin, end)) return {};
+    if (!FindAppLines(FText, name, begin, end)) return {};
     return ReformatXmlText(FText.mid(begin, end - begin));
 }
 
-void TLibrary::Rewrite() { store(FText); }
+void TLibrary::Rewrite() { store(FText, FPlain); }

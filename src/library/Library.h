@@ -26,6 +26,9 @@
 //   Rewrite()                 writes the current text to the file again.
 //   setWriter(fn)             replaces the file writer (tests inject failing writers).
 //
+// A change to a library in the program's own layout splices lines (LibraryEdit.h); any other
+// text takes one full reformatting pass. Both give the same bytes.
+//
 // Every write goes to a temporary file in the same folder that replaces the library only once
 // complete (WriteFileAtomically). Failures throw TLibraryError for the general error report and
 // leave both the file and text() as they were.
@@ -70,10 +73,10 @@ public:
     static QString EmptyLibraryText();
 
 private:
-    void store(const QString& text);
-    QString textWithoutApp(const QString& name) const;
+    void store(const QString& text, bool plain);
 
     QString FFolder;
     QString FText;
+    bool FPlain = true; // FText is in the plain layout that line splicing handles
     TWriter FWriter;
 };

@@ -18,10 +18,19 @@ QString FinishLayout(const QString& writerOutput)
 {
     // The auto-formatting writer starts every element on a new line, the first one included,
     // and ends without a line break.
-    QString s = writerOutput;
-    if (s.startsWith(u'\n')) s.remove(0, 1);
-    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    if (!s.endsWith(QStringLiteral("\r\n"))) s += QStringLiteral("\r\n");
+    // One pass: QString::replace grows a long text in many steps.
+    QStringView in(writerOutput);
+    if (in.startsWith(u'\n')) in = in.sliced(1);
+    QString s;
+    s.reserve(in.size() + in.size() / 16 + 2);
+    qsizetype from = 0;
+    for (qsizetype nl = in.indexOf(u'\n'); nl >= 0; nl = in.indexOf(u'\n', from)) {
+        s.append(in.sliced(from, nl - from));
+        s.append(u"\r\n");
+        from = nl + 1;
+    }
+    s.append(in.sliced(from));
+    if (!s.endsWith(u"\r\n")) s.append(u"\r\n");
     return s;
 }
 
