@@ -1,0 +1,268 @@
+// The target link and the value messages over real sockets on the virtual LAN, against
+// vexlo-sim: a bound push button pressed with mouse events puts U3=1 and U3=0 on the wire;
+// variables set in the simulator reach an LED, a text box, a gauge and a graph with the
+// next readback; a silenced unit brings up the loss panel, which goes when it answers.
+// The link is ticked by the test (one tick per event-loop turn), so timing is in ticks.
+
+#include "app/PlayBinding.h"
+#include "comms/TargetLink.h"
+#include "comms/VexloComms.h"
+#include "controls/FMXButton.h"
+#include "controls/FMXGraph.h"
+#include "controls/FMXLED.h"
+#include "controls/FMXLinearGauge.h"
+#include "controls/FMXTextBox.h"
+#include "controls/TextLabel.h"
+
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// A guard against a hang only: a tick is one short event-loop turn, so this is far more
+// than any step here needs.
+constexpr int MaxTicks = 3000;
+const QString UnitSerial = QStringLiteral("05-00000007");
+} // namespace
+
+class TestLinkLan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pushButtonWritesOnTheWire();
+    void readbackReachesControls();
+    void silencedUnitShowsPanelUntilItAnswers();
+
+private:
+    // One 20 ms tick of the link (and a discovery tick every 25), then a short turn of the
+    // event loop so datagrams are delivered.
+    void tick();
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = MaxTicks);
+    bool control(const QString& command);
+    // Messages the simulator logged as received, as their record texts.
+    QStringList receivedRecords(int index) const;
+    void press(QGraphicsWidget* item, QEvent::Type type);
+
+    QProcess FSim;
+    QByteArray FSimOut;
+    QList<QJsonObject> FLog;
+    QString FUnitAddr;
+    std::unique_ptr<VexloComms> FComms;
+    std::unique_ptr<TUdpLinkTransport> FTransport;
+    std::unique_ptr<TTargetLink> FLink;
+    std::unique_ptr<TPlayBinding> FBinding;
+    QGraphicsScene FScene;
+    TFMXButton* FButton = nullptr;
+    TFMXLED* FLED = nullptr;
+    TFMXTextBox* FBox = nullptr;
+    TFMXLinearGauge* FGauge = nullptr;
+    TFMXGraph* FGraph = nullptr;
+    int FTicks = 0;
+};
+
+void TestLinkLan::initTestCase()
+{
+    if (qgetenv("PANELFORGE_ISOLATED_LAN") != "1")
+        QSKIP("needs the private virtual LAN (scripts/isolated-lan)");
+    QLocale::setDefault(QLocale::c());
+    FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
+    QVERIFY(!FUnitAddr.isEmpty());
+    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
+    QVERIFY2(QFileInfo(sim).isExecutable(), qPrintable(sim));
+    const QStringList exec = qEnvironmentVariable("PANELFORGE_LAN_EXEC").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!exec.isEmpty());
+    FSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&FSim, &QProcess::readyReadStandardOutput, this, [this] {
+        FSimOut += FSim.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = FSimOut.indexOf('\n')) >= 0) {
+            FLog.append(QJsonDocument::fromJson(FSimOut.left(nl)).object());
+            FSimOut.remove(0, nl + 1);
+        }
+    });
+    FSim.start(exec.first(), exec.mid(1) << sim << QStringLiteral("--log") << QStringLiteral("-")
+                                         << QStringLiteral("--unit")
+                                         << FUnitAddr + QStringLiteral(",dev=5,serial=7,name=LINKTEST"));
+    QVERIFY(FSim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FLog.cbegin(), FLog.cend(),
+                                         [](const QJsonObject& o) { return o.value("event") == "ready"; }),
+                             10000);
+
+    FComms = std::make_unique<VexloComms>(std::make_unique<SystemHostNetwork>(),
+                                          std::make_unique<UdpDiscoveryTransport>(),
+                                          VexloComms::TimerMode::Manual);
+    FTransport = std::make_unique<TUdpLinkTransport>();
+    TLinkEnvironment env;
+    env.LocalIPAddr = [this] { return FComms->GetLocalIPAddr(); };
+    env.LocalMACAddr = [this] { return FComms->GetLocalMACAddr(); };
+    env.UnitIPAddr = [this](const QString& serial) { return FComms->GetUnitIPAddr(serial); };
+    FLink = std::make_unique<TTargetLink>(*FTransport, env);
+    FBinding = std::make_unique<TPlayBinding>(
+        [this](const QString& payload, bool priority) { return FLink->queueMessage(payload, priority); });
+    FLink->setReplyHandler([this](qint32 n, const QByteArray& p) { return FBinding->ApplyReadback(n, p); });
+    connect(FLink.get(), &TTargetLink::restartDiscovery, this, [this] { FComms->RestartDiscovery(); });
+    connect(FLink.get(), &TTargetLink::enableDiscovery, this, [this] { FComms->EnableDiscovery(); });
+    connect(FLink.get(), &TTargetLink::disableDiscovery, this, [this] { FComms->DisableDiscovery(); });
+
+    // The design: 45 labels, then the button at index 45 (2D) and the displays.
+    QList<QGraphicsWidget*> design;
+    for (int i = 0; i < 45; ++i)
+        design.append(new TTextLabel);
+    auto bind = [&](TFMXControl* c, char id, int num) {
+        c->SetVarID(quint8(id));
+        c->SetVarNum(quint8(num));
+        design.append(c);
+    };
+    bind(FButton = new TFMXButton, 'U', 3);
+    FButton->SetVarIndex(255);
+    bind(FLED = new TFMXLED, 'U', 10);
+    FLED->SetVarIndex(255);
+    bind(FBox = new TFMXTextBox, 'S', 9);
+    bind(FGauge = new TFMXLinearGauge, 'W', 9);
+    bind(FGraph = new TFMXGraph, 'F', 9);
+    FButton->OnChanged = [this](TFMXControl* s, bool st) { FBinding->MyFMXButtonOnChanged(s, st); };
+    for (QGraphicsWidget* w : design)
+        FScene.addItem(w);
+    FBinding->SetControls(design);
+
+    FLink->checkLANConnection();
+    QCOMPARE(FLink->lanIPAddr(), qEnvironmentVariable("PANELFORGE_LAN_HOST_ADDR"));
+    FComms->RestartDiscovery();
+    FComms->EnableDiscovery();
+    FLink->setTargetSerial(UnitSerial);
+    FLink->setUpdateInterval(0.4);
+    FLink->startPlay(FBinding->PrepareRunMode());
+    QCOMPARE(FLink->readbackRequest(), QString("002D02U3002E03U10002F02S9003002W9003102F9"));
+    QVERIFY(tickUntil([this] { return FLink->linkState() == TTargetLink::lsLinked; }));
+    QCOMPARE(FLink->targetIPAddr(), FUnitAddr);
+}
+
+void TestLinkLan::cleanupTestCase()
+{
+    FLink.reset();
+    FTransport.reset();
+    FComms.reset();
+    if (FSim.state() == QProcess::NotRunning)
+        return;
+    FSim.write("quit\n");
+    if (!FSim.waitForFinished(5000)) {
+        FSim.kill();
+        FSim.waitForFinished();
+    }
+}
+
+void TestLinkLan::tick()
+{
+    ++FTicks;
+    FLink->tick();
+    if (FTicks % 25 == 0)
+        FComms->Timer1Timer();
+    QTest::qWait(1);
+}
+
+bool TestLinkLan::tickUntil(const std::function<bool()>& done, int maxTicks)
+{
+    for (int i = 0; i < maxTicks; ++i) {
+        if (done())
+            return true;
+        tick();
+    }
+    return done();
+}
+
+bool TestLinkLan::control(const QString& command)
+{
+    const qsizetype from = FLog.size();
+    FSim.write(command.toLatin1() + '\n');
+    // The acknowledgement comes on the simulator's output; the link keeps ticking meanwhile.
+    for (int turn = 0; turn < MaxTicks; ++turn) {
+        for (qsizetype i = from; i < FLog.size(); ++i)
+            if (FLog[i].value("event") == "control" && FLog[i].value("command") == command)
+                return FLog[i].value("ok").toBool();
+        tick();
+    }
+    return false;
+}
+
+QStringList TestLinkLan::receivedRecords(int index) const
+{
+    QStringList out;
+    for (const QJsonObject& o : FLog) {
+        if (o.value("dir") != "in" || o.value("kind") != "message")
+            continue;
+        for (const QJsonValue& r : o.value("records").toArray())
+            if (r.toObject().value("index").toInt() == index)
+                out.append(r.toObject().value("text").toString());
+    }
+    return out;
+}
+
+void TestLinkLan::press(QGraphicsWidget* item, QEvent::Type type)
+{
+    QGraphicsSceneMouseEvent ev(type);
+    ev.setPos(QPointF(5, 5));
+    ev.setScenePos(item->mapToScene(QPointF(5, 5)));
+    ev.setButton(Qt::LeftButton);
+    ev.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+    FScene.sendEvent(item, &ev);
+}
+
+void TestLinkLan::pushButtonWritesOnTheWire()
+{
+    press(FButton, QEvent::GraphicsSceneMousePress);
+    QVERIFY(FButton->BeingUsed() && FButton->State());
+    QVERIFY(tickUntil([this] { return receivedRecords(45).contains("U3=1"); }));
+    press(FButton, QEvent::GraphicsSceneMouseRelease);
+    QVERIFY(tickUntil([this] { return receivedRecords(45).contains("U3=0"); }));
+    const QStringList writes = receivedRecords(45).filter(QStringLiteral("="));
+    QCOMPARE(writes.first(), QString("U3=1"));
+    QCOMPARE(writes.last(), QString("U3=0"));
+    QVERIFY(tickUntil([this] { return FLink->queue().isEmpty(); }));
+    QVERIFY(!FLink->commsLoss());
+}
+
+void TestLinkLan::readbackReachesControls()
+{
+    QVERIFY(control(QStringLiteral("set %1 U10 3").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 hello there").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 W9 42.5").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 F9 ABC").arg(FUnitAddr)));
+    QVERIFY(tickUntil([this] {
+        return FLED->State() && FBox->Text() == "hello there" && FGauge->Value() == 42.5f
+            && FGraph->Point(2) == quint16('C');
+    }));
+    QCOMPARE(FGraph->Point(0), quint16('A'));
+    QCOMPARE(FGraph->Point(3), TFMXGraph::NoPoint);
+    QVERIFY(control(QStringLiteral("set %1 U10 0").arg(FUnitAddr)));
+    QVERIFY(tickUntil([this] { return !FLED->State(); }));
+}
+
+void TestLinkLan::silencedUnitShowsPanelUntilItAnswers()
+{
+    QVERIFY(!FLink->commsLoss());
+    QVERIFY(control(QStringLiteral("silence %1").arg(FUnitAddr)));
+    const int from = FTicks;
+    QVERIFY(tickUntil([this] { return FLink->commsLoss(); }));
+    // The next readback goes out within 4 steps; the sixth resend follows 180 ticks later.
+    QVERIFY2(FTicks - from <= 20 + 1 + 180, qPrintable(QString::number(FTicks - from)));
+    QVERIFY(control(QStringLiteral("resume %1").arg(FUnitAddr)));
+    QVERIFY(tickUntil([this] { return !FLink->commsLoss() && FLink->linkState() == TTargetLink::lsLinked; }));
+    // And values flow again.
+    QVERIFY(control(QStringLiteral("set %1 S9 back").arg(FUnitAddr)));
+    QVERIFY(tickUntil([this] { return FBox->Text() == "back"; }));
+}
+
+QTEST_MAIN(TestLinkLan)
+#include "tst_link_lan.moc"
