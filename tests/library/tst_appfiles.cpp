@@ -240,6 +240,9 @@ private slots:
         QTest::newRow("inside a library")
             << "<PanelforgeDB IDCount=\"1\"><APPS><APP AppName=\"Pump\"/></APPS></PanelforgeDB>"
             << true << "Pump" << 0;
+        QTest::newRow("declaration naming another encoding")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><APP AppName=\"Pump\"><Control Type=\"Graph\"/></APP>"
+            << true << "Pump" << 1;
         QTest::newRow("no APP") << "<Other/>" << false << QString() << 0;
         QTest::newRow("two APPs") << "<X><APP AppName=\"A\"/><APP AppName=\"B\"/></X>" << false
                                   << QString() << 0;
