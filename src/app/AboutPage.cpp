@@ -112,6 +112,7 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
     AboutPageText->setWordWrap(true);
     AboutPageText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     AboutPageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AboutPageText->installEventFilter(this); // keeps its height fitted to its wrapped lines
     body()->addWidget(AboutPageText);
     body()->addSpacing(12);
 
@@ -148,6 +149,12 @@ bool TAboutPage::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunGuarded([this] { Label14Click(); });
         return true;
+    }
+    // A word-wrapped label in a scrolling body is not given the height its lines need at a new
+    // width, so it asks for that height itself whenever its width changes.
+    if (watched == AboutPageText && event->type() == QEvent::Resize) {
+        const int need = AboutPageText->heightForWidth(AboutPageText->width());
+        if (need > 0 && AboutPageText->minimumHeight() != need) AboutPageText->setMinimumHeight(need);
     }
     return Drawer::eventFilter(watched, event);
 }

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -88,17 +88,24 @@ TDeviceInfoPage::TDeviceInfoPage(QWidget* parent)
     setObjectName(QStringLiteral("DeviceInfoPage"));
     OKButton = addHeaderButton(QStringLiteral("OK"), QStringLiteral("DeviceInfoPageOKButton"));
     OKButton->setDefault(true);
+    // The page can be as narrow as 250 pixels: a smaller title leaves room for OK, and the
+    // page, which ends above the window's bottom, gets a bottom edge.
+    setStyleSheet(styleSheet()
+                  + QStringLiteral("QLabel#DrawerTitle { font-size: 13pt; }"
+                                   "TDeviceInfoPage { border-bottom: 1px solid #b0b0b0; }"));
 
-    DeviceInfoMemo = new QPlainTextEdit(this);
+    // Read-only lines that take no clicks and no focus; the label sizes itself to its lines and
+    // the drawer's body scrolls when they do not fit.
+    DeviceInfoMemo = new QLabel(this);
     DeviceInfoMemo->setObjectName(QStringLiteral("DeviceInfoMemo"));
-    DeviceInfoMemo->setReadOnly(true);
+    DeviceInfoMemo->setTextFormat(Qt::PlainText);
+    DeviceInfoMemo->setWordWrap(false);
+    DeviceInfoMemo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     DeviceInfoMemo->setFocusPolicy(Qt::NoFocus);
     DeviceInfoMemo->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    DeviceInfoMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    DeviceInfoMemo->setFrameShape(QFrame::NoFrame);
     DeviceInfoMemo->setFont(QApplication::font());
-    DeviceInfoMemo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    body()->addWidget(DeviceInfoMemo, 1);
+    body()->addWidget(DeviceInfoMemo);
+    body()->addStretch(1);
 
     connect(OKButton, &QPushButton::clicked, this, [this] { DeviceInfoPageOKButtonClick(); });
 }
@@ -106,7 +113,7 @@ TDeviceInfoPage::TDeviceInfoPage(QWidget* parent)
 void TDeviceInfoPage::ShowDeviceInformation(const TDeviceValues& values, const QSizeF& listViewSize)
 {
     DeviceInfoMemo->clear();
-    DeviceInfoMemo->setPlainText(DeviceInformationLines(values).join(u'\n'));
+    DeviceInfoMemo->setText(DeviceInformationLines(values).join(u'\n'));
     ResizeInformationPanel(listViewSize);
 }
 
@@ -125,6 +132,6 @@ void TDeviceInfoPage::DeviceInfoPageOKButtonClick() { close(); }
 
 QStringList TDeviceInfoPage::Lines() const
 {
-    if (DeviceInfoMemo->document()->isEmpty()) return {};
-    return DeviceInfoMemo->toPlainText().split(u'\n');
+    if (DeviceInfoMemo->text().isEmpty()) return {};
+    return DeviceInfoMemo->text().split(u'\n');
 }

@@ -28,7 +28,7 @@
 #include <QStringList>
 #include <functional>
 
-class QPlainTextEdit;
+class QLabel;
 class QPushButton;
 
 QStringList DeviceInformationLines(const TDeviceValues& values);
@@ -43,7 +43,7 @@ public:
     explicit TDeviceInfoPage(QWidget* parent);
 
     QPushButton* OKButton = nullptr;
-    QPlainTextEdit* DeviceInfoMemo = nullptr;
+    QLabel* DeviceInfoMemo = nullptr;
 
     void ShowDeviceInformation(const TDeviceValues& values, const QSizeF& listViewSize);
     void ResizeInformationPanel(const QSizeF& listViewSize);

@@ -28,8 +28,11 @@ TImportSelector::TImportSelector(QWidget* parent)
     ImportListBox = new QListWidget(this);
     ImportListBox->setObjectName(QStringLiteral("ImportListBox"));
     ImportListBox->setSortingEnabled(true);
+    QFont itemFont = ImportListBox->font();
+    itemFont.setPointSize(14);
+    ImportListBox->setFont(itemFont);
     ImportListBox->setStyleSheet(QStringLiteral(
-        "QListWidget::item { height: 48px; margin: 10px 5px 0 5px; font-size: 14pt; }"));
+        "QListWidget::item { height: 48px; margin: 10px 5px 0 5px; }"));
     body()->addWidget(ImportListBox, 1);
 
     connect(this, &Drawer::startsShowing, this, [this] { RunGuarded([this] { ImportSelectorStartShowing(); }); });

@@ -4,6 +4,7 @@
 #include "app/AboutPage.h"
 #include "core/DesignModel.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,13 @@ namespace {
 
 QStringList g_opened;
 void RecordOpen(const QString& target) { g_opened << target; }
+
+// Writes a picture of the widget for the documentation when PANELFORGE_DRAWER_SHOTS names a folder.
+void SaveShot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("PANELFORGE_DRAWER_SHOTS");
+    if (!dir.isEmpty()) QVERIFY(w->grab().save(dir + u'/' + QLatin1String(name)));
+}
 
 } // namespace
 
@@ -95,6 +103,22 @@ private slots:
         QVERIFY(FPage->isOpen());
         QCOMPARE(FPage->width(), width);
         QCOMPARE(FPage->x(), 0);
+        FPage->close();
+    }
+
+    void wholeTextIsShown()
+    {
+        FPage->OpenAtWidth(436);
+        QApplication::processEvents();
+        SaveShot(FPage, "about.png");
+        QLabel* text = FPage->AboutPageText;
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        // Narrower means more lines, and the label grows with them.
+        FPage->close();
+        FPage->OpenAtWidth(300);
+        QApplication::processEvents();
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(FPage->Label14->geometry().top() > text->geometry().bottom());
         FPage->close();
     }
 

@@ -5,6 +5,7 @@
 #include "app/ImportSelector.h"
 #include "common/RecordingDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,6 +29,13 @@ QStringList Items(const QListWidget* list)
     QStringList t;
     for (int i = 0; i < list->count(); ++i) t << list->item(i)->text();
     return t;
+}
+
+// Writes a picture of the widget for the documentation when PANELFORGE_DRAWER_SHOTS names a folder.
+void SaveShot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("PANELFORGE_DRAWER_SHOTS");
+    if (!dir.isEmpty()) QVERIFY(w->grab().save(dir + u'/' + QLatin1String(name)));
 }
 
 struct Fixture
@@ -168,6 +176,32 @@ private slots:
         QVERIFY(!f.selector->isOpen());
         QCOMPARE(chosen.count(), 0);
         QCOMPARE(f.selector->ImportListBox->count(), 1);
+    }
+
+    void layout()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"tank.adf", "Pump.ADF", "Tank Demo.ADF"}) Touch(dir.filePath(QLatin1String(name)));
+        Fixture f(dir.path());
+        f.selector->open();
+        f.selector->SetImportPath(QStringLiteral("/home/user/Downloads")); // only what the line shows
+        QApplication::processEvents();
+        SaveShot(f.selector, "import.png");
+        const QRect path = f.selector->ImportPathDisplay->geometry();
+        QVERIFY(path.bottom() < f.selector->ImportListBox->geometry().top());
+        QCOMPARE(f.selector->ImportPathDisplay->font().pointSize(), 14);
+        QListWidget* list = f.selector->ImportListBox;
+        QCOMPARE(list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top(), 48);
+        QVERIFY(list->geometry().bottom() > f.selector->height() / 2); // the list fills the drawer
+
+        f.selector->close();
+        QTemporaryDir empty;
+        f.selector->SetImportPath(empty.path());
+        f.selector->open();
+        f.selector->SetImportPath(QStringLiteral("/home/user/Downloads"));
+        QApplication::processEvents();
+        SaveShot(f.selector, "import-empty.png");
+        QCOMPARE(list->count(), 1);
     }
 
     void confirmationText()

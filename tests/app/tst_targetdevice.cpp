@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +36,13 @@ TVexloUnitInfo Unit(const QString& devNo, const QString& serialNo, const QString
     u.FullSerial = MakeFullSerial(devNo, serialNo);
     u.CommsGood = true;
     return u;
+}
+
+// Writes a picture of the widget for the documentation when PANELFORGE_DRAWER_SHOTS names a folder.
+void SaveShot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("PANELFORGE_DRAWER_SHOTS");
+    if (!dir.isEmpty()) QVERIFY(w->grab().save(dir + u'/' + QLatin1String(name)));
 }
 
 // The window the drawers slide over, with both drawers wired as the main window wires them.
@@ -116,6 +122,47 @@ private slots:
         QCOMPARE(item->data(TTargetDeviceSelector::DetailRole).toString(), detail);
         QCOMPARE(item->sizeHint().height(), 75);
         QCOMPARE(f.selector->DevicesListView->visualItemRect(item).height(), 75);
+    }
+
+    void paintsItems()
+    {
+        Fixture f;
+        f.target = QStringLiteral("03-00001234");
+        f.selector->VexloCommsListChange(ThreeUnits);
+        f.selector->open();
+        SaveShot(f.selector, "target-device.png");
+        QListWidget* list = f.selector->DevicesListView;
+        const QImage img = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect row = list->visualRect(list->model()->index(2, 0));
+        const auto count = [&img](const QRect& area, auto pred) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (pred(QColor(img.pixel(x, y)))) ++n;
+            return n;
+        };
+        const auto blue = [](const QColor& c) { return c.blue() > 150 && c.blue() - c.red() > 80; };
+        const auto dark = [](const QColor& c) { return c.lightness() < 110 && c.blue() - c.red() < 30; };
+
+        // The arrow accessory fills its 38 x 22 box, with a white chevron inside.
+        const QRect acc = TTargetDeviceSelector::AccessoryRect(row);
+        QCOMPARE(acc.size(), QSize(38, 22));
+        QVERIFY(row.contains(acc));
+        QVERIFY(count(acc.adjusted(2, 2, -2, -2), blue) > 34 * 18 / 2);
+        QVERIFY(count(acc.adjusted(2, 2, -2, -2), [](const QColor& c) { return c.lightness() > 230; }) > 10);
+        QCOMPARE(count(QRect(acc.left() - 12, row.top() + 2, 8, row.height() - 4), blue), 0);
+
+        // Blue main text on the first line, dark detail lines starting 32 pixels lower.
+        const QRect text(row.left(), row.top(), acc.left() - row.left() - 4, 28);
+        const QRect detail(row.left(), row.top() + 4 + TTargetDeviceSelector::DetailOffset, text.width(),
+                           row.bottom() - row.top() - 4 - TTargetDeviceSelector::DetailOffset);
+        QVERIFY(count(text, blue) > 50);
+        QCOMPARE(count(text, dark), 0);
+        QVERIFY(count(detail, dark) > 100);
+        QCOMPARE(count(detail, blue), 0);
+        // Both detail lines are drawn: ink in its upper and its lower half.
+        QVERIFY(count(detail.adjusted(0, 0, 0, -detail.height() / 2), dark) > 30);
+        QVERIFY(count(detail.adjusted(0, detail.height() / 2, 0, 0), dark) > 30);
     }
 
     void dataValuesCopyEverySlot()
@@ -309,6 +356,8 @@ private slots:
         f.selector->open();
         QTest::mouseClick(f.selector->DevicesListView->viewport(), Qt::LeftButton, {}, f.PointIn(1, true));
         QVERIFY(f.info->isOpen());
+        SaveShot(f.info, "device-information.png");
+        SaveShot(&f.window, "device-information-over-selector.png");
         QCOMPARE(f.selector->SelectedDevicePosition(), 1);
         QCOMPARE(f.info->Lines().value(0), QStringLiteral("Serial Number : 03-00001234"));
         QCOMPARE(f.info->Lines().value(2), QStringLiteral("NetBios Name : UNIT1"));
