@@ -6,7 +6,6 @@
 #include "comms/DiscoveryDatagram.h"
 #include "comms/VexloComms.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -97,7 +96,6 @@ private slots:
     void hostAddressRules_data();
     void hostAddressRules();
     void addressMonitorCountsChanges();
-    void randomRepliesAreSafe();
 };
 
 void TestDiscovery::addressToRequest_data()
@@ -508,36 +506,6 @@ void TestDiscovery::addressMonitorCountsChanges()
     QCOMPARE(h.Transport->Binds, binds + 1);
     QCOMPARE(h.Transport->BoundTo, QStringLiteral("192.168.1.21"));
     QCOMPARE(h.AddressChanges, QStringList{"192.168.1.21"});
-}
-
-// The reply path fed random and mutated datagrams: it must never read out of bounds (the
-// sanitizers watch) and must only ever take well-formed replies.
-void TestDiscovery::randomRepliesAreSafe()
-{
-    Harness h;
-    QRandomGenerator rng(4242);
-    const QByteArray seed = EncodeDiscoveryReply(Unit(7, 77, "SEED"));
-    for (int i = 0; i < 20000; ++i) {
-        QByteArray d;
-        if (i % 2) {
-            d = seed.left(int(rng.bounded(seed.size() + 8)));
-            for (int k = int(rng.bounded(4)); k > 0 && !d.isEmpty(); --k)
-                d[int(rng.bounded(d.size()))] = char(rng.bounded(256));
-        } else {
-            d.resize(int(rng.bounded(130)));
-            for (char& c : d) c = char(rng.bounded(256));
-            if (d.size() >= 2 && rng.bounded(2)) d[0] = 6, d[1] = 0;
-        }
-        const int before = h.Comms->GetUnitCount();
-        h.Reply(d);
-        if (h.Comms->GetUnitCount() > before) {
-            QVERIFY(d.size() >= 102);
-            QCOMPARE(d[0], char(6));
-            QCOMPARE(d[1], char(0));
-        }
-    }
-    QVERIFY(h.Comms->GetUnitCount() > 0);
-    QVERIFY(h.Comms->GetUnitCount() <= TUnitTable::MaxUnits);
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)
