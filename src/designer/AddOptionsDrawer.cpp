@@ -1,0 +1,59 @@
+#include "designer/AddOptionsDrawer.h"
+
+#include "core/DesignModel.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QList<quint8>& TAddOptionsDrawer::Kinds()
+{
+    static const QList<quint8> kinds = {otButton, otTrackBar,    otToggleButton,    otGraph,
+                                        otLabel,  otTextBox, otLinearGauge, otLED};
+    return kinds;
+}
+
+TAddOptionsDrawer::TAddOptionsDrawer(QWidget* parent)
+    : Drawer(QStringLiteral("ADD a Control"), 217, LeftSide, parent)
+{
+    setObjectName(QStringLiteral("AddOptions"));
+    FCancel = addHeaderButton(QStringLiteral("Cancel"), QStringLiteral("AddOptionsCancelButton"));
+    FCancel->setProperty("cancelStyle", true);
+    connect(FCancel, &QPushButton::clicked, this, &TAddOptionsDrawer::AddOptionsCancelButtonClick);
+
+    using Handler = void (TAddOptionsDrawer::*)();
+    const Handler handlers[] = {
+        &TAddOptionsDrawer::AddButtonListItemClick,      &TAddOptionsDrawer::AddTrackBarListItemClick,
+        &TAddOptionsDrawer::AddListItemToggleButtonClick, &TAddOptionsDrawer::AddListItemGraphClick,
+        &TAddOptionsDrawer::AddLabelListItemClick,        &TAddOptionsDrawer::AddTextBoxListItemClick,
+        &TAddOptionsDrawer::AddListItemLinearGaugeClick,  &TAddOptionsDrawer::AddLEDListItemClick,
+    };
+    body()->setSpacing(8);
+    for (int i = 0; i < Kinds().size(); ++i) {
+        auto* b = new QPushButton(CompTypeCaptions[Kinds()[i]]);
+        b->setObjectName(QStringLiteral("Add%1Item").arg(CompTypeNames[Kinds()[i]]));
+        b->setFixedSize(181, 48);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; border: 1px solid #b0b0b0; border-radius: 4px;"
+            " font-size: 16px; text-align: left; padding-left: 12px; }"
+            "QPushButton:pressed { background: #dde6f7; }"));
+        connect(b, &QPushButton::clicked, this, handlers[i]);
+        body()->addWidget(b, 0, Qt::AlignHCenter);
+        FItems.append(b);
+    }
+}
+
+void TAddOptionsDrawer::Choose(quint8 kind)
+{
+    close();
+    emit addRequested(kind);
+}
+
+void TAddOptionsDrawer::AddButtonListItemClick() { Choose(otButton); }
+void TAddOptionsDrawer::AddTrackBarListItemClick() { Choose(otTrackBar); }
+void TAddOptionsDrawer::AddListItemToggleButtonClick() { Choose(otToggleButton); }
+void TAddOptionsDrawer::AddListItemGraphClick() { Choose(otGraph); }
+void TAddOptionsDrawer::AddLabelListItemClick() { Choose(otLabel); }
+void TAddOptionsDrawer::AddTextBoxListItemClick() { Choose(otTextBox); }
+void TAddOptionsDrawer::AddListItemLinearGaugeClick() { Choose(otLinearGauge); }
+void TAddOptionsDrawer::AddLEDListItemClick() { Choose(otLED); }

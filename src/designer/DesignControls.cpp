@@ -1,0 +1,60 @@
+#include "designer/DesignControls.h"
+
+void TDesignControls::Prune() const
+{
+    // A control freed by its parent (the desktop going away) leaves no hole in the order.
+    FItems.removeIf([](const QPointer<QGraphicsWidget>& p) { return p.isNull(); });
+}
+
+void TDesignControls::Append(QGraphicsWidget* control)
+{
+    if (control)
+        FItems.append(control);
+}
+
+void TDesignControls::Remove(QGraphicsWidget* control)
+{
+    FItems.removeIf([control](const QPointer<QGraphicsWidget>& p) { return p.data() == control; });
+    Prune();
+}
+
+QGraphicsWidget* TDesignControls::Find(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto& p : FItems)
+        if (p && p->objectName() == name)
+            return p;
+    return nullptr;
+}
+
+QGraphicsWidget* TDesignControls::At(int index) const
+{
+    Prune();
+    return index >= 0 && index < FItems.size() ? FItems[index].data() : nullptr;
+}
+
+int TDesignControls::Count() const
+{
+    Prune();
+    return int(FItems.size());
+}
+
+int TDesignControls::IndexOf(const QGraphicsWidget* control) const
+{
+    Prune();
+    for (int i = 0; i < FItems.size(); ++i)
+        if (FItems[i].data() == control)
+            return i;
+    return -1;
+}
+
+QList<QGraphicsWidget*> TDesignControls::Items() const
+{
+    Prune();
+    QList<QGraphicsWidget*> out;
+    out.reserve(FItems.size());
+    for (const auto& p : FItems)
+        out.append(p.data());
+    return out;
+}

@@ -1,0 +1,69 @@
+#include "designer/Designer.h"
+
+#include "designer/AddOptionsDrawer.h"
+#include "designer/ColourBox.h"
+#include "designer/ColourSelectorDrawer.h"
+#include "designer/Desktop.h"
+#include "designer/EditOptionsDrawer.h"
+
+TDesigner::TDesigner(TAppState& state, QWidget* window)
+    : QObject(window), FState(state), FDesktop(new TDesktop)
+{
+    FFactory = std::make_unique<TControlFactory>(state, FDesktop, FControls);
+    FEditor = std::make_unique<TDesktopEditor>(state, FDesktop, FControls, *FFactory);
+    FAddOptions = new TAddOptionsDrawer(window);
+    FEditOptions = new TEditOptionsDrawer(state, window);
+    FColourSelector = new TColourSelectorDrawer(window);
+
+    FFactory->Hooks.SelectControl = [this](const QString& name) { return FEditor->SelectControl(name); };
+    FFactory->Hooks.BuildEditOptions = [this] { FEditOptions->BuildEditOptions(); };
+    connect(FAddOptions, &TAddOptionsDrawer::addRequested, this,
+            [this](quint8 kind) { FEditor->AddControl(kind); });
+    connect(FEditor.get(), &TDesktopEditor::moveResizeEnded, FAddOptions, &Drawer::close);
+    connect(FEditOptions, &TEditOptionsDrawer::doneClicked, this, &TDesigner::EditOptionsDoneButtonClick);
+    connect(FEditOptions, &TEditOptionsDrawer::moveResizeClicked, this, &TDesigner::MoveResizeButtonClick);
+    connect(FEditOptions, &TEditOptionsDrawer::deleteClicked, this, &TDesigner::DeleteComponentButtonClick);
+    connect(FEditOptions, &TEditOptionsDrawer::colourClicked, FColourSelector, &TColourSelectorDrawer::OpenFor);
+}
+
+TDesigner::~TDesigner()
+{
+    // The desktop owns the controls and the frame; it goes unless a scene has taken it.
+    if (FDesktop && !FDesktop->scene())
+        delete FDesktop;
+}
+
+QList<TControlRec> TDesigner::CaptureDesignControls() const
+{
+    QList<TControlRec> out;
+    for (QGraphicsWidget* w : FControls.Items()) {
+        TControlRec rec;
+        TControlFactory::CaptureControl(w, rec);
+        if (rec.CompType != otNone)
+            out.append(rec);
+    }
+    return out;
+}
+
+void TDesigner::EditOptionsDoneButtonClick()
+{
+    FEditOptions->ApplyEditOptions();
+    FEditor->SelectControl(QString());
+    FEditOptions->close();
+}
+
+void TDesigner::MoveResizeButtonClick()
+{
+    FEditOptions->close();
+    if (FState.SelectedName.isEmpty())
+        return;
+    FEditOptions->ApplyEditOptions();
+    FEditor->BeginMoveResize();
+}
+
+void TDesigner::DeleteComponentButtonClick()
+{
+    FEditor->RemoveControl(FState.SelectedName);
+    FEditor->SelectControl(QString());
+    FEditOptions->close();
+}

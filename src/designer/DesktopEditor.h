@@ -1,0 +1,62 @@
+#pragma once
+// Editing the desktop in design mode: new controls from templates at the desktop centre,
+// the selection, the selection frame whose result is snapped to the grid while it is dragged
+// or pulled, the enabling of the controls while one is moved, and deletion.
+//
+// The toolbar belongs to the main window: it follows moveResizeStarted()/moveResizeEnded().
+
+#include "core/AppState.h"
+#include "core/DesignModel.h"
+
+#include <QObject>
+#include <QString>
+
+class QGraphicsWidget;
+class TControlFactory;
+class TDesignControls;
+class TDesktop;
+class TSelectionFrame;
+
+class TDesktopEditor : public QObject
+{
+    Q_OBJECT
+public:
+    TDesktopEditor(TAppState& state, TDesktop* desktop, TDesignControls& controls,
+                   TControlFactory& factory, QObject* parent = nullptr);
+
+    TSelectionFrame* Selection1() const { return FFrame; }
+
+    // The record of a new control of a kind, placed from the desktop centre on the grid.
+    static TControlRec ControlTemplate(quint8 kind, int centreX, int centreY, double gridSize);
+    // Builds the template and creates the control; the new name, empty for no kind.
+    QString AddNewControl(quint8 kind);
+    // An ADD item: the new control appears at the centre, selected and framed.
+    void AddControl(quint8 kind);
+
+    bool SelectControl(const QString& name);
+    void SetControlsEnabled(bool value, const QString& exceptName);
+    void FitSelectionFrame();
+    void BeginMoveResize();
+    void TrackSelectionFrame();
+    void HideSelectionFrame();
+    void EndMoveResize();
+    void RemoveControl(const QString& name);
+
+    // The selected control when it is still one of the design's.
+    QGraphicsWidget* Selected() const;
+    bool Moving() const { return FMoving; }
+
+signals:
+    // DONE shown; ADD, Settings and Test hidden.
+    void moveResizeStarted();
+    // DONE hidden; ADD, Settings and Test shown; the ADD drawer hidden.
+    void moveResizeEnded();
+
+private:
+    TAppState& FState;
+    TDesktop* FDesktop;
+    TDesignControls& FControls;
+    TControlFactory& FFactory;
+    TSelectionFrame* FFrame;
+    bool FMoving = false;
+};

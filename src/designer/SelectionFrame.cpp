@@ -1,0 +1,148 @@
+#include "designer/SelectionFrame.h"
+
+#include <QCursor>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QTransform>
+
+TSelectionFrame::TSelectionFrame(QGraphicsItem* parent)
+    : QGraphicsObject(parent)
+{
+    setObjectName(QStringLiteral("Selection1"));
+    setZValue(1e6); // above every control: it receives the mouse while shown
+    setAcceptHoverEvents(true);
+    SetEdges(-1, -1, -1, -1);
+}
+
+void TSelectionFrame::SetBounds(const QRectF& r)
+{
+    if (r.size() != FSize) {
+        prepareGeometryChange();
+        FSize = r.size();
+    }
+    setTransformOriginPoint(FSize.width() / 2, FSize.height() / 2);
+    setPos(r.topLeft());
+    update();
+}
+
+void TSelectionFrame::SetEdges(qreal left, qreal top, qreal right, qreal bottom)
+{
+    SetBounds(QRectF(QPointF(left, top), QPointF(right, bottom)));
+}
+
+void TSelectionFrame::SetRotationAngle(qreal degrees)
+{
+    setTransformOriginPoint(FSize.width() / 2, FSize.height() / 2);
+    setRotation(degrees);
+}
+
+QRectF TSelectionFrame::boundingRect() const
+{
+    const qreal g = GripSize / 2 + 1;
+    return QRectF(QPointF(0, 0), FSize).adjusted(-g, -g, g, g);
+}
+
+QPainterPath TSelectionFrame::shape() const
+{
+    QPainterPath p;
+    p.addRect(QRectF(QPointF(0, 0), FSize).adjusted(-GripSize / 2, -GripSize / 2, GripSize / 2, GripSize / 2));
+    return p;
+}
+
+void TSelectionFrame::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    QPen pen(Qt::black, 1);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(QPointF(0.5, 0.5), FSize - QSizeF(1, 1)));
+}
+
+int TSelectionFrame::HitTest(const QPointF& p) const
+{
+    const qreal g = GripSize / 2;
+    const qreal w = FSize.width(), h = FSize.height();
+    auto near = [g](qreal a, qreal b) { return qAbs(a - b) <= g; };
+    const bool inX = p.x() >= -g && p.x() <= w + g;
+    const bool inY = p.y() >= -g && p.y() <= h + g;
+    if (!inX || !inY)
+        return eNone;
+    // Grips sit on the corners and on the middle of each edge.
+    const bool atL = near(p.x(), 0), atR = near(p.x(), w), atMX = near(p.x(), w / 2);
+    const bool atT = near(p.y(), 0), atB = near(p.y(), h), atMY = near(p.y(), h / 2);
+    int e = eNone;
+    if ((atL || atR) && (atT || atB || atMY))
+        e |= atL ? eLeft : eRight;
+    if ((atT || atB) && (atL || atR || atMX))
+        e |= atT ? eTop : eBottom;
+    if (e != eNone)
+        return e;
+    return QRectF(QPointF(0, 0), FSize).contains(p) ? eMove : eNone;
+}
+
+QPointF TSelectionFrame::ParentPos(const QGraphicsSceneMouseEvent* event) const
+{
+    return parentItem() ? parentItem()->mapFromScene(event->scenePos()) : event->scenePos();
+}
+
+void TSelectionFrame::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    FDrag = event->button() == Qt::LeftButton ? HitTest(event->pos()) : eNone;
+    if (FDrag == eNone) {
+        event->ignore();
+        return;
+    }
+    FStart = Bounds();
+    FPressAt = ParentPos(event);
+    event->accept();
+    emit changed();
+}
+
+void TSelectionFrame::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (FDrag == eNone)
+        return;
+    const QPointF d = ParentPos(event) - FPressAt;
+    QRectF r = FStart;
+    if (FDrag == eMove) {
+        r.translate(d);
+    } else {
+        // Pull along the frame's own axes, whatever its rotation.
+        const QPointF dl = QTransform().rotate(-rotation()).map(d);
+        if (FDrag & eLeft)
+            r.setLeft(qMin(FStart.left() + dl.x(), FStart.right() - MinSize));
+        if (FDrag & eRight)
+            r.setRight(qMax(FStart.right() + dl.x(), FStart.left() + MinSize));
+        if (FDrag & eTop)
+            r.setTop(qMin(FStart.top() + dl.y(), FStart.bottom() - MinSize));
+        if (FDrag & eBottom)
+            r.setBottom(qMax(FStart.bottom() + dl.y(), FStart.top() + MinSize));
+    }
+    SetBounds(r);
+    emit changed();
+}
+
+void TSelectionFrame::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
+{
+    if (FDrag == eNone)
+        return;
+    FDrag = eNone;
+    emit changed();
+}
+
+void TSelectionFrame::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    const int e = HitTest(event->pos());
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (e == eMove)
+        shape = Qt::SizeAllCursor;
+    else if (e == (eLeft | eTop) || e == (eRight | eBottom))
+        shape = Qt::SizeFDiagCursor;
+    else if (e == (eRight | eTop) || e == (eLeft | eBottom))
+        shape = Qt::SizeBDiagCursor;
+    else if (e & (eLeft | eRight))
+        shape = Qt::SizeHorCursor;
+    else if (e & (eTop | eBottom))
+        shape = Qt::SizeVerCursor;
+    setCursor(shape);
+}
