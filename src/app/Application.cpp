@@ -2,6 +2,8 @@
 
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
+#include "comms/TargetLink.h"
+#include "comms/VexloComms.h"
 #include "designer/Dialogs.h"
 
 #include <QCommandLineParser>
@@ -27,14 +29,21 @@ int RunPanelforge(int argc, char** argv)
                                  QStringLiteral("[app]"));
     parser.process(app);
 
+    // Discovery starts before the window and ends after it; so does the link socket.
+    VexloComms comms;
+    TUdpLinkTransport linkSocket;
+
     TMainForm::Options options;
     const QStringList args = parser.positionalArguments();
     if (!args.isEmpty()) options.AppParam = args.first();
+    options.Comms = &comms;
+    options.LinkTransport = &linkSocket;
     TMainForm form(options);
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);
     form.show();
     const int rc = app.exec();
     PanelforgeApplication::setReportDialogs(nullptr);
+    linkSocket.close();
     return rc;
 }

@@ -1,6 +1,17 @@
 #include "app/MainForm.h"
 
+#include "app/AboutPage.h"
+#include "app/DeviceInfoPage.h"
 #include "app/ErrorReport.h"
+#include "app/ImportSelector.h"
+#include "app/LibraryFlows.h"
+#include "app/PlayBinding.h"
+#include "app/TargetDeviceSelector.h"
+#include "comms/TargetLink.h"
+#include "comms/VexloComms.h"
+#include "core/WindowState.h"
+#include "library/AppFiles.h"
+#include "library/Library.h"
 #include "app/LibrarySelector.h"
 #include "app/SettingsPage.h"
 #include "designer/Dialogs.h"
@@ -8,6 +19,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QFrame>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -37,8 +55,20 @@ QPushButton* ToolbarButton(const QString& text, const QString& name, QWidget* pa
 } // namespace
 
 TMainForm::TMainForm(const Options& options, QWidget* parent)
-    : QWidget(parent), FAppParam(options.AppParam)
+    : QWidget(parent), FAppParam(options.AppParam), FComms(options.Comms),
+      FLinkTransport(options.LinkTransport)
 {
+    Q_ASSERT(FComms && FLinkTransport);
+    FDataFolder = options.DataFolder.isEmpty() ? DataFolder() : options.DataFolder;
+    FImportPath = options.ImportPath.isEmpty() ? DownloadFolder() : options.ImportPath;
+    FDesktopFolder = options.DesktopFolder.isEmpty() ? ::DesktopFolder() : options.DesktopFolder;
+    FExecutablePath = options.ExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                       : options.ExecutablePath;
+    const QString exeBase = options.ExecutableBaseName.isEmpty()
+                                ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                : options.ExecutableBaseName;
+    FLibraryFile = std::make_unique<TLibrary>(FDataFolder);
+    FStateStore = std::make_unique<TWindowStateStore>(FDataFolder, exeBase);
     if (options.Dialogs) {
         FDialogs = options.Dialogs;
     } else {
@@ -165,18 +195,98 @@ void TMainForm::BuildDrawers()
     FColourSelector = new Drawer(QStringLiteral("Colour Selector"), 320, Drawer::RightSide, this);
     FSettings = new TSettingsPage(this);
     FSettingsPage = FSettings;
-    FLibrary = new TLibrarySelector(this);
-    FLibrarySelector = FLibrary;
-    FImportSelector = new Drawer(QStringLiteral("APP File Import"), 250, Drawer::RightSide, this);
-    FTargetDeviceSelector =
-        new Drawer(QStringLiteral("Target Device"), 360, Drawer::RightSide, this);
-    FDeviceInfoPage =
-        new Drawer(QStringLiteral("Device Information"), 250, Drawer::RightSide, this);
-    FAboutPage = new Drawer(QStringLiteral("Panelforge"), 433, Drawer::LeftSide, this);
-
-    connect(FSettings->ExitApplicationButton, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ExitApplicationButtonClick(); }); });
+    FLibraryList = new TLibrarySelector(this);
+    FLibrarySelector = FLibraryList;
+    FImport = new TImportSelector(this);
+    FImportSelector = FImport;
+    FDevices = new TTargetDeviceSelector(this);
+    FTargetDeviceSelector = FDevices;
+    FDeviceInfo = new TDeviceInfoPage(this);
+    FDeviceInfoPage = FDeviceInfo;
+    FDevices->AttachInformationPage(FDeviceInfo);
+    FAbout = new TAboutPage(this);
+    FAboutPage = FAbout;
 }
+
+void TMainForm::WireSettingsPage()
+{
+    auto click = [this](QPushButton* b, auto fn) {
+        connect(b, &QPushButton::clicked, this, [fn] { RunGuarded(fn); });
+    };
+    click(FSettings->SettingsDoneButton, [this] { SettingsDoneButtonClick(); });
+    click(FSettings->ExitApplicationButton, [this] { ExitApplicationButtonClick(); });
+    click(FSettings->AboutButton, [this] { AboutButtonClick(); });
+    click(FSettings->ImportAppButton, [this] { FImport->open(); });
+    connect(FSettings, &TSettingsPage::targetDevicePanelClicked, this,
+            [this] { FDevices->open(); });
+    connect(FSettings->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { FLink->setUpdateInterval(v); });
+
+    FFlows = new TLibraryFlows(*this);
+    auto library = [this](QPushButton* b) {
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            RunGuarded([this, b] { FFlows->OpenLibrarySelectorFor(b->objectName()); });
+        });
+    };
+    for (QPushButton* b : {FSettings->LoadAppButton, FSettings->ExportAppButton,
+                           FSettings->DeleteAppButton, FSettings->CreateShortcutButton})
+        library(b);
+    click(FSettings->SaveAppButton, [this] { FFlows->SaveAppButtonClick(); });
+    click(FSettings->NewAppButton, [this] { FFlows->ClearCurrentApp(); });
+    connect(FSettings->CurrentAppName, &QLineEdit::returnPressed, FSettings->CurrentAppName,
+            &QWidget::clearFocus);
+    connect(FSettings->GridSize, &QSpinBox::valueChanged, this,
+            [this](int g) { FState.GridSize = g; });
+    FLibraryList->AppNames = [this] { return FLibraryFile->AppNames(); };
+    connect(FLibraryList, &TLibrarySelector::appChosen, this,
+            [this](const QString& name) { RunGuarded([this, name] { FFlows->LibraryListBoxItemChosen(name); }); });
+    connect(FImport, &TImportSelector::importFileChosen, this,
+            [this](const QString& path) { RunGuarded([this, path] { FFlows->ImportListBoxItemClick(path); }); });
+
+    FDevices->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
+    connect(FDevices, &TTargetDeviceSelector::targetChosen, this,
+            [this](const QString& serial, const QString& netbios) {
+                FSettings->TargetDeviceSerialNumber->setText(serial);
+                FSettings->TargetDeviceNetbiosName->setText(netbios);
+                FLink->setTargetSerial(serial);
+            });
+    connect(FDevices, &TTargetDeviceSelector::updateTargetDisplayRequested, this,
+            [this] { RunGuarded([this] { UpdateTargetIPAddrDeviceDisplay(); }); });
+    connect(FDevices, &TTargetDeviceSelector::refreshRequested, this,
+            [this] { RunGuarded([this] { FComms->RestartDiscovery(); }); });
+    connect(FSettings->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
+            [this](const QString& serial) { FLink->setTargetSerial(serial); });
+}
+
+void TMainForm::WireComms()
+{
+    TLinkEnvironment env;
+    env.LocalIPAddr = [this] { return FComms->GetLocalIPAddr(); };
+    env.LocalMACAddr = [this] { return FComms->GetLocalMACAddr(); };
+    env.UnitIPAddr = [this](const QString& serial) { return FComms->GetUnitIPAddr(serial); };
+    FLink = std::make_unique<TTargetLink>(*FLinkTransport, env);
+    FBinding = std::make_unique<TPlayBinding>(
+        [this](const QString& payload, bool priority) { return FLink->queueMessage(payload, priority); });
+    FLink->setReplyHandler([this](qint32 replyNum, const QByteArray& payload) {
+        return FBinding->ApplyReadback(replyNum, payload);
+    });
+    connect(FLink.get(), &TTargetLink::commsLossChanged, this,
+            [this](bool shown) { SetCommsLoss(shown); });
+    connect(FLink.get(), &TTargetLink::targetDisplayChanged, this, [this](bool) {
+        ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber,
+                               FSettings->TargetDeviceNetbiosName, FLink->targetIPAddr());
+    });
+    connect(FLink.get(), &TTargetLink::restartDiscovery, this, [this] { FComms->RestartDiscovery(); });
+    connect(FLink.get(), &TTargetLink::enableDiscovery, this, [this] { FComms->EnableDiscovery(); });
+    connect(FLink.get(), &TTargetLink::disableDiscovery, this, [this] { FComms->DisableDiscovery(); });
+    connect(FLink.get(), &TTargetLink::lanConnectionMissing, this,
+            [this](const QString& text) { FDialogs->showMessage(text); });
+    connect(FLink.get(), &TTargetLink::msgNumbersWrapped, this,
+            [this] { FBinding->ResetMessageNumbers(); });
+    connect(&FTimer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
+}
+
+void TMainForm::Timer1Timer() { FLink->tick(); }
 
 // Start-up, in the documented order; steps that are platform facilities Qt does not have
 // (tablet pen flags, on-screen keyboard type, full-screen icon) are left out.
@@ -184,10 +294,40 @@ void TMainForm::FormCreate()
 {
     FCommsLossIndicator->hide();
     resize(width(), StartHeight);
+    WireComms();
+    WireSettingsPage();
+    FAbout->SetVersionText(GetAppVersion(QStringLiteral(PANELFORGE_VERSION)));
+
     InitializeSettings();
+    const QString libraryNote = FLibraryFile->OpenLibrary();
+    if (!libraryNote.isEmpty()) FDialogs->showMessage(libraryNote);
+
+    FComms->OnUnitListChange = [this](QObject*) { RunGuarded([this] { VexloCommsListChange(); }); };
+    FComms->OnIPAddressChange = [this](QObject*, const QString&) {
+        RunGuarded([this] { IPAddressChange(); });
+    };
+    FComms->RestartDiscovery();
+    FLink->checkLANConnection();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState s) { RunGuarded([this, s] { AppEvent(s); }); });
+
+    QDir().mkpath(FDataFolder);
+    FImport->SetImportPath(FImportPath);
+
     FState.DesignMode = true;
     FPlayModeOptionsButton->hide();
-    if (StandAlone()) FState.DesignMode = false;
+    if (StandAlone()) {
+        LoadApp(FAppParam);
+        FState.DesignMode = false;
+    } else {
+        RestoreWindowState();
+    }
+    FStateBlock = WindowStateBlockName(FAppParam);
+
+    SelectNone();
+    UpdateTargetIPAddrDeviceDisplay();
+    ResetControlsForMode();
     UpdateModeVisibility();
     if (StandAlone()) StartPlay();
     FormResize();
@@ -195,12 +335,21 @@ void TMainForm::FormCreate()
 
 void TMainForm::InitializeSettings()
 {
+    FLink->clearTargetIPAddr();
     FState.AppModified = false;
     FState.DesignMode = true;
     FState.ControlNameCounter = 0;
+    FDevices->InitializeSelection();
+    FSettings->TargetDeviceSerialNumber->clear();
+    FSettings->TargetDeviceNetbiosName->clear();
     FState.GridSize = NewAppGridSize;
+    FSettings->GridSize->setValue(NewAppGridSize);
+    SetDesktopColor(NewAppDesktopColor);
     FDoneButton->hide();
     FPlayModeOptionsButton->hide();
+    FSettings->CurrentAppName->clear();
+    FSettings->UpdateInterval->setValue(NewAppUpdateInterval);
+    FComms->SendDiscoveryRequest();
     FState.SelectedName.clear();
     FState.SelectedControl = nullptr;
 }
@@ -224,6 +373,7 @@ void TMainForm::AddButtonClick() { FAddOptions->open(); }
 void TMainForm::TestButtonClick()
 {
     FState.TestMode = true;
+    ResetControlsForMode();
     UpdateModeVisibility();
     StartPlay();
 }
@@ -234,27 +384,151 @@ void TMainForm::DoneButtonClick()
         LeaveTestMode();
         return;
     }
-    FMovingControl = false;
-    UpdateModeVisibility();
+    EndMoveResize();
 }
 
+// Back to design: the link socket stays bound and the queue keeps its contents.
 void TMainForm::LeaveTestMode()
 {
     FTimer1.stop();
     FState.TestMode = false;
+    FLink->stopPlay();
+    FBinding->StopPlay();
     SetCommsLoss(false);
+    ResetControlsForMode();
     UpdateModeVisibility();
 }
 
-void TMainForm::SettingsButtonClick() { FSettingsPage->open(); }
+void TMainForm::ReturnToPlainDesignMode()
+{
+    LeaveTestMode();
+    UpdateTargetIPAddrDeviceDisplay();
+    SelectNone();
+}
+
+void TMainForm::CloseDrawersForLibraryAction()
+{
+    for (Drawer* d : {FLibrarySelector, FImportSelector, FSettingsPage, FAddOptions, FEditOptions})
+        d->close();
+}
+
+TDesignSettings TMainForm::CurrentSettings() const
+{
+    TDesignSettings s;
+    s.DesktopColor = DesktopColor();
+    s.AppPosX = x();
+    s.AppPosY = y();
+    s.AppWidth = width();
+    s.AppHeight = height() - HeaderHeight;
+    s.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
+    s.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
+    s.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
+    s.UpdateInterval = FSettings->UpdateInterval->value();
+    return s;
+}
+
+void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
+{
+    switch (key) {
+    case TSettingKey::DesktopColor: SetDesktopColor(v.DesktopColor); break;
+    case TSettingKey::TargetSerial: FSettings->TargetDeviceSerialNumber->setText(v.TargetSerial); break;
+    case TSettingKey::TargetNetBios: FSettings->TargetDeviceNetbiosName->setText(v.TargetNetBios); break;
+    case TSettingKey::AppPosY: move(x(), v.AppPosY); break;
+    case TSettingKey::AppPosX: move(v.AppPosX, y()); break;
+    case TSettingKey::AppHeight: resize(width(), v.AppHeight + HeaderHeight); break;
+    case TSettingKey::AppWidth: resize(v.AppWidth, height()); break;
+    case TSettingKey::UpdateInterval: FSettings->UpdateInterval->setValue(v.UpdateInterval); break;
+    case TSettingKey::DesktopOrientation:
+        FSettings->DesktopOrientation->setCurrentIndex(
+            v.DesktopOrientation >= 0 && v.DesktopOrientation < FSettings->DesktopOrientation->count()
+                ? v.DesktopOrientation
+                : -1);
+        break;
+    }
+}
+
+void TMainForm::LoadApp(const QString& name)
+{
+    TMainFormSink sink(*this);
+    const QString message = FLibraryFile->LoadAppFromLibrary(name, sink);
+    if (!message.isEmpty()) {
+        FDialogs->showMessage(message);
+        return;
+    }
+    FState.AppModified = false;
+    UpdateTargetIPAddrDeviceDisplay();
+}
+
+void TMainForm::SaveWindowState()
+{
+    TWindowStateHeader h;
+    h.AppModified = FState.AppModified;
+    h.DesktopColor = DesktopColor();
+    h.AppName = FSettings->CurrentAppName->text();
+    h.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
+    h.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
+    h.UpdateInterval = float(FSettings->UpdateInterval->value());
+    h.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
+    h.Top = y();
+    h.Left = x();
+    h.Height = height();
+    h.Width = width();
+    if (!FStateStore->store(FStateBlock, WriteWindowState(h, CaptureDesignControls())))
+        qWarning("Panelforge: the window state could not be written");
+}
+
+// Reads the workspace back. A bad or cut stream applies what came before the fault and keeps
+// the unsaved flag set by the re-created controls.
+void TMainForm::RestoreWindowState()
+{
+    const TWindowStateRead r = ReadWindowState(FStateStore->load(FStateBlock));
+    if (r.status == TWindowStateRead::Empty || r.status == TWindowStateRead::BadMagic) return;
+    const TWindowStateHeader& h = r.header;
+    if (r.hasField(wsDesktopColor)) SetDesktopColor(h.DesktopColor);
+    if (r.hasField(wsAppName)) FSettings->CurrentAppName->setText(h.AppName);
+    if (r.hasField(wsTargetSerial)) FSettings->TargetDeviceSerialNumber->setText(h.TargetSerial);
+    if (r.hasField(wsTargetNetBios)) FSettings->TargetDeviceNetbiosName->setText(h.TargetNetBios);
+    if (r.hasField(wsUpdateInterval)) FSettings->UpdateInterval->setValue(h.UpdateInterval);
+    if (r.hasField(wsOrientation))
+        FSettings->DesktopOrientation->setCurrentIndex(
+            h.DesktopOrientation >= 0 && h.DesktopOrientation < 3 ? h.DesktopOrientation : -1);
+    if (r.hasField(wsTop)) move(x(), h.Top);
+    if (r.hasField(wsLeft)) move(h.Left, y());
+    if (r.hasField(wsHeight)) resize(width(), h.Height);
+    if (r.hasField(wsWidth)) resize(h.Width, height());
+    for (const TControlRec& rec : r.records)
+        if (rec.CompType != otNone) CreateControl(rec);
+    if (r.status == TWindowStateRead::Complete) FState.AppModified = h.AppModified;
+    update();
+}
+
+void TMainForm::SettingsButtonClick()
+{
+    FComms->EnableDiscovery();
+    UpdateTargetIPAddrDeviceDisplay();
+    ShowDesktopColorInBox();
+    FSettingsPage->open();
+}
 
 void TMainForm::PlayModeOptionsButtonClick() { FSettingsPage->open(); }
+
+void TMainForm::SettingsDoneButtonClick()
+{
+    FSettingsPage->close();
+    FComms->DisableDiscovery();
+    if (!FState.DesignMode) return;
+    ApplyDesktopColorFromBox();
+    update();
+}
+
+void TMainForm::AboutButtonClick() { FAbout->OpenAtWidth(qRound(double(FView->width()))); }
 
 void TMainForm::ExitApplicationButtonClick()
 {
     FDialogs->confirm(QStringLiteral("Exit Panelforge?"), QMessageBox::Ok | QMessageBox::Cancel,
                       QMessageBox::Cancel, [this](QMessageBox::StandardButton answer) {
                           if (answer != QMessageBox::Ok) return;
+                          RemoveAllControls();
                           if (OnTerminate) OnTerminate();
                       });
 }
@@ -265,14 +539,44 @@ void TMainForm::StartPlay()
     FSettingsButton->hide();
     FTestButton->hide();
     FLogo->show();
-    if (StandAlone() || FState.TestMode) FTimer1.start();
+    if (!StandAlone() && !FState.TestMode) return;
+    FBinding->SetControls(DesignControlList());
+    FLink->setTargetSerial(FSettings->TargetDeviceSerialNumber->text());
+    FLink->setUpdateInterval(FSettings->UpdateInterval->value());
+    FLink->startPlay(FBinding->PrepareRunMode());
+    FTimer1.start();
 }
 
 void TMainForm::SetCommsLoss(bool state)
 {
+    FLink->setCommsLoss(state);
     if (state == FCommsLossIndicator->isVisible()) return;
     FCommsLossIndicator->setVisible(state);
     if (state) FCommsLossIndicator->raise();
+    SetDesktopLost(state);
+}
+
+void TMainForm::UpdateTargetIPAddrDeviceDisplay()
+{
+    FLink->setTargetSerial(FSettings->TargetDeviceSerialNumber->text());
+    FLink->updateTargetIPAddrDeviceDisplay();
+    ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber, FSettings->TargetDeviceNetbiosName,
+                           FLink->targetIPAddr());
+}
+
+// The host address changed: the device list starts again and, while playing, the link
+// socket moves to the new address (stand-alone mode included).
+void TMainForm::IPAddressChange()
+{
+    FDevices->VexloCommsListChange({});
+    FLink->ipAddressChange(FState.Playing());
+}
+
+void TMainForm::VexloCommsListChange()
+{
+    QList<TVexloUnitInfo> units;
+    for (int i = 0; i < FComms->GetUnitCount(); ++i) units << FComms->GetUnitInfo(i);
+    FDevices->VexloCommsListChange(units);
 }
 
 void TMainForm::FormResize()
@@ -309,7 +613,7 @@ bool TMainForm::BackKey()
 
 void TMainForm::AppEvent(Qt::ApplicationState state)
 {
-    Q_UNUSED(state);
+    if (state == Qt::ApplicationActive) FComms->EnableDiscovery();
     update();
 }
 
@@ -332,5 +636,44 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     emit windowClosing();
+    RunGuarded([this] { SaveWindowState(); });
     QWidget::closeEvent(event);
 }
+
+// --- the open design -------------------------------------------------------------------
+
+QList<QGraphicsWidget*> TMainForm::DesignControlList() const { return {}; }
+
+void TMainForm::CreateControl(const TControlRec& rec)
+{
+    Q_UNUSED(rec);
+    FState.AppModified = true;
+}
+
+QList<TControlRec> TMainForm::CaptureDesignControls() const { return {}; }
+
+void TMainForm::RemoveAllControls() {}
+
+void TMainForm::ResetControlsForMode() {}
+
+void TMainForm::SelectNone()
+{
+    FState.SelectedName.clear();
+    FState.SelectedControl = nullptr;
+}
+
+void TMainForm::EndMoveResize()
+{
+    FMovingControl = false;
+    UpdateModeVisibility();
+}
+
+TAlphaColor TMainForm::DesktopColor() const { return FDesktopColor; }
+
+void TMainForm::SetDesktopColor(TAlphaColor colour) { FDesktopColor = colour; }
+
+void TMainForm::ShowDesktopColorInBox() {}
+
+void TMainForm::ApplyDesktopColorFromBox() {}
+
+void TMainForm::SetDesktopLost(bool lost) { Q_UNUSED(lost); }

@@ -17,10 +17,23 @@ class Drawer;
 class IDialogs;
 class QFrame;
 class QGraphicsScene;
+class QGraphicsWidget;
 class QGraphicsView;
 class QLabel;
 class QPushButton;
 class QToolButton;
+enum class TSettingKey;
+class TAboutPage;
+class TDeviceInfoPage;
+class TImportSelector;
+class TLibrary;
+class TLibraryFlows;
+class TLinkTransport;
+class TPlayBinding;
+class TTargetDeviceSelector;
+class TTargetLink;
+class TWindowStateStore;
+class VexloComms;
 class TLibrarySelector;
 class TSettingsPage;
 
@@ -32,6 +45,15 @@ public:
     {
         QString AppParam;            // first command-line argument; stand-alone mode when set
         IDialogs* Dialogs = nullptr; // null: real message boxes
+        // The discovery module and the link socket live outside the window (created before
+        // it, freed after it); tests hand in ones without a network.
+        VexloComms* Comms = nullptr;
+        TLinkTransport* LinkTransport = nullptr;
+        QString DataFolder;      // library and window state; default: data folder + Kestrune
+        QString ImportPath;      // .ADF files; default: the Downloads folder
+        QString DesktopFolder;   // launchers; default: the Desktop folder
+        QString ExecutablePath;  // what launchers run; default: this program
+        QString ExecutableBaseName; // names the window-state file; default: this program's
     };
 
     // What "Exit APP" confirmed does last: tell the application to end (tests observe it).
@@ -70,7 +92,21 @@ public:
     Drawer* DeviceInfoPage() const { return FDeviceInfoPage; }
     Drawer* AboutPage() const { return FAboutPage; }
     TSettingsPage* Settings() const { return FSettings; }
-    TLibrarySelector* Library() const { return FLibrary; }
+    TLibrarySelector* LibraryList() const { return FLibraryList; }
+    TImportSelector* Import() const { return FImport; }
+    TTargetDeviceSelector* Devices() const { return FDevices; }
+    TDeviceInfoPage* DeviceInfo() const { return FDeviceInfo; }
+    TAboutPage* About() const { return FAbout; }
+    VexloComms& Comms() const { return *FComms; }
+    TTargetLink& Link() const { return *FLink; }
+    TPlayBinding& Binding() const { return *FBinding; }
+    TLibrary& Library() const { return *FLibraryFile; }
+    QString ImportPath() const { return FImportPath; }
+    QString ExportPath() const { return FImportPath; }
+    QString DesktopFolder() const { return FDesktopFolder; }
+    QString ExecutablePath() const { return FExecutablePath; }
+    QString WindowStateBlock() const { return FStateBlock; }
+    TWindowStateStore& StateStore() const { return *FStateStore; }
 
     // --- handlers -----------------------------------------------------------------------
     void AddButtonClick();
@@ -87,6 +123,40 @@ public:
     void InitializeSettings();
     void StartPlay();
     void SetCommsLoss(bool state);
+    void UpdateTargetIPAddrDeviceDisplay();
+    void IPAddressChange();
+    void VexloCommsListChange();
+    void SettingsDoneButtonClick();
+    void AboutButtonClick();
+    void Timer1Timer();
+
+    // --- the open design (the designer does the work) ------------------------------------
+    QList<QGraphicsWidget*> DesignControlList() const;
+    void CreateControl(const TControlRec& rec);
+    QList<TControlRec> CaptureDesignControls() const;
+    void RemoveAllControls();
+    void ResetControlsForMode();
+    void SelectNone();
+    void EndMoveResize();
+    TAlphaColor DesktopColor() const;
+    void SetDesktopColor(TAlphaColor colour);
+    void ShowDesktopColorInBox();
+    void ApplyDesktopColorFromBox();
+    void SetDesktopLost(bool lost);
+
+    // --- design settings as the library and the window state carry them ----------------
+    TDesignSettings CurrentSettings() const;
+    void ApplySetting(TSettingKey key, const TDesignSettings& values);
+
+    // --- library and workspace ----------------------------------------------------------
+    // Loads an APP of the library into the open design; shows what the library says.
+    void LoadApp(const QString& name);
+    void SaveWindowState();
+    void RestoreWindowState();
+    void CloseDrawersForLibraryAction();
+    // After an import: play stops and the toolbar is that of plain design mode.
+    void ReturnToPlainDesignMode();
+    TLibraryFlows& Flows() const { return *FFlows; }
 
     // Drawers that may close the top one on Back, in the order they are tried.
     QList<Drawer*> BackKeyOrder() const;
@@ -110,13 +180,15 @@ private:
     void FormCreate();
     void PlaceCommsLossIndicator();
     void LeaveTestMode();
-    void SetPlayLook();
+    void WireComms();
+    void WireSettingsPage();
 
     QString FAppParam;
     TAppState FState;
     std::unique_ptr<IDialogs> FOwnDialogs;
     IDialogs* FDialogs = nullptr;
     bool FMovingControl = false;
+    TAlphaColor FDesktopColor = NewAppDesktopColor;
 
     QWidget* FHeader = nullptr;
     QLabel* FLogo = nullptr;
@@ -140,5 +212,22 @@ private:
     Drawer* FDeviceInfoPage = nullptr;
     Drawer* FAboutPage = nullptr;
     TSettingsPage* FSettings = nullptr;
-    TLibrarySelector* FLibrary = nullptr;
+    TLibrarySelector* FLibraryList = nullptr;
+    TImportSelector* FImport = nullptr;
+    TTargetDeviceSelector* FDevices = nullptr;
+    TDeviceInfoPage* FDeviceInfo = nullptr;
+    TAboutPage* FAbout = nullptr;
+
+    VexloComms* FComms = nullptr;
+    TLinkTransport* FLinkTransport = nullptr;
+    std::unique_ptr<TTargetLink> FLink;
+    std::unique_ptr<TPlayBinding> FBinding;
+    std::unique_ptr<TLibrary> FLibraryFile;
+    std::unique_ptr<TWindowStateStore> FStateStore;
+    QString FDataFolder;
+    QString FImportPath;
+    QString FDesktopFolder;
+    QString FExecutablePath;
+    QString FStateBlock;
+    TLibraryFlows* FFlows = nullptr;
 };

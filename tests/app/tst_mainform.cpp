@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
 #include "designer/Drawer.h"
 
@@ -20,12 +21,19 @@ class TestMainForm : public QObject
 
     QTemporaryDir FHome;
     RecordingDialogs FDialogs;
+    std::unique_ptr<FakeNetwork> FNet;
 
     std::unique_ptr<TMainForm> Make(const QString& appParam = QString())
     {
+        FNet = std::make_unique<FakeNetwork>();
         TMainForm::Options o;
         o.AppParam = appParam;
         o.Dialogs = &FDialogs;
+        o.Comms = FNet->Comms.get();
+        o.LinkTransport = &FNet->Link;
+        o.DataFolder = FHome.path() + "/data/Kestrune";
+        o.ImportPath = FHome.path() + "/Downloads";
+        o.DesktopFolder = FHome.path() + "/Desktop";
         auto form = std::make_unique<TMainForm>(o);
         form->show();
         return form;

@@ -1,0 +1,142 @@
+#include "app/LibraryFlows.h"
+
+#include "app/ImportSelector.h"
+#include "app/LibrarySelector.h"
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "designer/Dialogs.h"
+#include "library/AppFiles.h"
+#include "library/Library.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+void TMainFormSink::setAppName(const QString& name) { FForm.Settings()->CurrentAppName->setText(name); }
+
+void TMainFormSink::applySetting(TSettingKey key, const TDesignSettings& values)
+{
+    FForm.ApplySetting(key, values);
+}
+
+void TMainFormSink::addControl(const TControlRec& rec) { FForm.CreateControl(rec); }
+
+TLibraryFlows::TLibraryFlows(TMainForm& form) : QObject(&form), FForm(form) {}
+
+QString TLibraryFlows::NotSavedText(const QString& first)
+{
+    return first + QStringLiteral("\n\r\n\rContinue ?");
+}
+
+void TLibraryFlows::ConfirmDiscardChanges(const QString& message, std::function<void()> action)
+{
+    if (!FForm.State().AppModified) {
+        action();
+        return;
+    }
+    FForm.Dialogs().confirm(message, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                            [action](QMessageBox::StandardButton answer) {
+                                if (answer == QMessageBox::Yes) action();
+                            });
+}
+
+void TLibraryFlows::SaveAppButtonClick()
+{
+    QLineEdit* nameBox = FForm.Settings()->CurrentAppName;
+    const QString name = nameBox->text();
+    if (name.isEmpty()) {
+        FForm.Dialogs().showMessage(QStringLiteral("Please enter an APP name!"));
+        nameBox->setFocus();
+        return;
+    }
+    FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
+    FForm.State().AppModified = false;
+    FForm.Dialogs().showMessage(QStringLiteral("APP Design  : ") + name +
+                                QStringLiteral("\n\r\n\rSaved to Library"));
+}
+
+void TLibraryFlows::ClearCurrentApp()
+{
+    ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this] {
+        FForm.InitializeSettings();
+        FForm.RemoveAllControls();
+        FForm.SettingsPage()->close();
+    });
+}
+
+void TLibraryFlows::OpenLibrarySelectorFor(const QString& buttonName)
+{
+    LibraryAction = buttonName;
+    FForm.LibrarySelector()->open();
+}
+
+void TLibraryFlows::LibraryListBoxItemChosen(const QString& name)
+{
+    if (LibraryAction == QLatin1String("LoadAppButton")) {
+        SettingsLoadAppFromLibrary(name);
+    } else if (LibraryAction == QLatin1String("ExportAppButton")) {
+        FForm.CloseDrawersForLibraryAction();
+        ExportApp(name);
+    } else if (LibraryAction == QLatin1String("DeleteAppButton")) {
+        SettingsDeleteAppFromLibrary(name);
+    } else if (LibraryAction == QLatin1String("CreateShortcutButton")) {
+        CreateAppShortcut(name);
+    }
+}
+
+void TLibraryFlows::SettingsLoadAppFromLibrary(const QString& name)
+{
+    ConfirmDiscardChanges(NotSavedText(QStringLiteral("APP not yet Saved!")),
+                          [this, name] { OpenAppFromLibrary(name); });
+}
+
+void TLibraryFlows::SettingsDeleteAppFromLibrary(const QString& name)
+{
+    FForm.Dialogs().confirm(QStringLiteral("Delete '") + name +
+                                QStringLiteral("'\n\r\n\rAre you sure ?"),
+                            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
+                            [this, name](QMessageBox::StandardButton answer) {
+                                if (answer == QMessageBox::Yes)
+                                    FForm.Library().RemoveAppFromLibrary(name);
+                            });
+}
+
+void TLibraryFlows::OpenAppFromLibrary(const QString& name)
+{
+    FForm.CloseDrawersForLibraryAction();
+    FForm.InitializeSettings();
+    FForm.RemoveAllControls();
+    FForm.LoadApp(name);
+    FForm.SelectNone();
+}
+
+void TLibraryFlows::ExportApp(const QString& name)
+{
+    const QString path = ::ExportApp(FForm.Library(), name, FForm.ExportPath());
+    if (path.isEmpty()) return;
+    FForm.Dialogs().showMessage(ExportMessage(name, path));
+}
+
+void TLibraryFlows::CreateAppShortcut(const QString& name)
+{
+    // Failures are silent, as for the platform's own shortcuts.
+    ::CreateAppShortcut(name, FForm.ExecutablePath(), FForm.DesktopFolder());
+}
+
+void TLibraryFlows::ImportListBoxItemClick(const QString& path)
+{
+    FForm.SettingsPage()->close();
+    FForm.ImportSelector()->close();
+    ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this, path] {
+        FForm.InitializeSettings();
+        FForm.RemoveAllControls();
+        ImportApp(path);
+    });
+}
+
+void TLibraryFlows::ImportApp(const QString& path)
+{
+    TMainFormSink sink(FForm);
+    if (!::ImportApp(FForm.Library(), path, sink)) return;
+    FForm.State().AppModified = true;
+    FForm.ReturnToPlainDesignMode();
+}

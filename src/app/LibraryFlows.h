@@ -1,0 +1,54 @@
+#pragma once
+// What the settings page's library buttons and the two selectors set in motion: saving,
+// starting a new APP, loading, exporting, deleting, importing and making launchers, with the
+// confirmations that protect unsaved work.
+
+#include "library/LibraryFormat.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TMainForm;
+
+// Applies what the library reader hands over to the open design as it goes, so whatever
+// came before a bad value stays applied.
+class TMainFormSink : public TAppSink
+{
+public:
+    explicit TMainFormSink(TMainForm& form) : FForm(form) {}
+    void setAppName(const QString& name) override;
+    void applySetting(TSettingKey key, const TDesignSettings& values) override;
+    void addControl(const TControlRec& rec) override;
+
+private:
+    TMainForm& FForm;
+};
+
+class TLibraryFlows : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TLibraryFlows(TMainForm& form);
+
+    // The name of the button that last opened the library selector.
+    QString LibraryAction;
+
+    void ConfirmDiscardChanges(const QString& message, std::function<void()> action);
+    void SaveAppButtonClick();
+    void ClearCurrentApp();
+    void OpenLibrarySelectorFor(const QString& buttonName);
+    void LibraryListBoxItemChosen(const QString& name);
+    void SettingsLoadAppFromLibrary(const QString& name);
+    void SettingsDeleteAppFromLibrary(const QString& name);
+    void OpenAppFromLibrary(const QString& name);
+    void ExportApp(const QString& name);
+    void CreateAppShortcut(const QString& name);
+    void ImportListBoxItemClick(const QString& path);
+    void ImportApp(const QString& path);
+
+    static QString NotSavedText(const QString& first);
+
+private:
+    TMainForm& FForm;
+};
