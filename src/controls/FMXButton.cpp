@@ -49,14 +49,10 @@ void TFMXButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(FState ? PressedColor(FBackgroundColor) : FBackgroundColor));
-    painter->drawRect(R);
-    painter->setPen(ToQColor(FFontColor));
+    FillRect(painter, R, FFaceBrush.Get(FState ? PressedColor(FBackgroundColor) : FBackgroundColor));
+    painter->setPen(FTextPen.Get(FFontColor, 1));
     FCaption.Draw(painter, R, R);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(FOutlineColor), 2));
-    painter->drawRect(R);
+    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 2));
 }
 
 void TFMXButton::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -15,6 +15,7 @@
 #include "controls/Caption.h"
 #include "controls/FMXControl.h"
 #include "controls/FMXEvents.h"
+#include "controls/PaintKit.h"
 
 class TFMXButton : public TFMXIndexedControl
 {
@@ -52,4 +53,7 @@ private:
     bool FState = false;
     bool FMouseDownOnButton = false;
     TCaption FCaption;
+    TBrushSlot FFaceBrush;
+    TPenSlot FOutlinePen;
+    TPenSlot FTextPen;
 };

@@ -108,24 +108,20 @@ QPointF TFMXGraph::PointPos(int i) const
 void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const float W = Width(), H = Height();
-    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(FBackgroundColor));
-    painter->drawRect(rect());
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(FOutlineColor), 2));
-    painter->drawRect(rect());
+    FillRect(painter, rect(), FBoxBrush.Get(FBackgroundColor));
+    StrokeRect(painter, rect(), FOutlinePen.Get(FOutlineColor, 2));
 
-    painter->setPen(QPen(ToQColor(WithAlpha(FMarkerColor, 0x70)), 1));
+    painter->setPen(FGridPen.Get(WithAlpha(FMarkerColor, 0x70), 1));
     WalkVerticalLines(W, FXAxisPoints, FXAxisFreq,
                       [&](float x) { painter->drawLine(QPointF(x, 1), QPointF(x, H - 1)); });
     WalkHorizontalLines(H, FYAxisMinimum, FYAxisMaximum, FYAxisFreq,
                         [&](float y) { painter->drawLine(QPointF(1, y), QPointF(W - 1, y)); });
 
     if (FActive && FXAxisPoints >= 2 && FYAxisMaximum > FYAxisMinimum) {
-        painter->setPen(QPen(ToQColor(0xFFFF0000), 2));
+        painter->setPen(FCurvePen.Get(0xFFFF0000, 2));
         const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
+
         for (int i = 1; i < n; ++i) {
             const float a = FPoints[size_t(i - 1)];
             const float b = FPoints[size_t(i)];
@@ -135,5 +131,4 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
             painter->drawLine(PointPos(i - 1), PointPos(i));
         }
     }
-    painter->restore();
 }

@@ -14,6 +14,7 @@
 //   SetGraphData(text), Point(i) for i in 0..127
 
 #include "controls/FMXControl.h"
+#include "controls/PaintKit.h"
 
 #include <array>
 
@@ -68,4 +69,8 @@ private:
     TAlphaColor FOutlineColor = 0;
     TAlphaColor FMarkerColor = 0;
     std::array<quint16, MaxPoints> FPoints{};
+    TBrushSlot FBoxBrush;
+    TPenSlot FOutlinePen;
+    TPenSlot FGridPen;
+    TPenSlot FCurvePen;
 };

@@ -45,12 +45,8 @@ void TFMXLED::SetState(bool on)
 void TFMXLED::LEDDraw(QPainter* canvas, const QRectF& R, const QRectF&) const
 {
     canvas->setRenderHint(QPainter::Antialiasing);
-    canvas->setPen(Qt::NoPen);
-    canvas->setBrush(ToQColor(FState ? FOnColor : FOffColor));
-    canvas->drawEllipse(R);
-    canvas->setBrush(Qt::NoBrush);
-    canvas->setPen(QPen(ToQColor(FOutlineColor), 1));
-    canvas->drawEllipse(R);
+    FillEllipse(canvas, R, FLampBrush.Get(FState ? FOnColor : FOffColor));
+    StrokeEllipse(canvas, R, FRimPen.Get(FOutlineColor, 1));
 }
 
 void TFMXLED::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

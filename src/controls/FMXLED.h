@@ -11,6 +11,7 @@
 //   LEDDraw(painter, R, RB) draws the lamp into R (RB is accepted and unused)
 
 #include "controls/FMXControl.h"
+#include "controls/PaintKit.h"
 
 class TFMXLED : public TFMXIndexedControl
 {
@@ -38,4 +39,6 @@ private:
     TAlphaColor FOffColor = 0x4F981B1B;
     TAlphaColor FOutlineColor = 0xFF000000;
     bool FState = false;
+    mutable TBrushSlot FLampBrush;
+    mutable TPenSlot FRimPen;
 };

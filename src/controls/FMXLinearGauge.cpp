@@ -33,21 +33,11 @@ void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     const qreal opacity = painter->opacity();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(BackgroundColor()));
-    painter->drawRect(rect());
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(OutlineColor()), 2));
-    painter->drawRect(rect());
-    painter->restore();
+    FillRect(painter, rect(), FBoxBrush.Get(BackgroundColor()));
+    StrokeRect(painter, rect(), FOutlinePen.Get(OutlineColor(), 2));
 
     // The level bar shows even at the minimum, 1 pixel high.
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(0xFFFF0000));
-    painter->drawRect(LevelRect());
-    painter->restore();
+    FillRect(painter, LevelRect(), FLevelBrush.Get(0xFFFF0000));
 
     TScaleLayout layout;
     layout.T = ScaleRect();

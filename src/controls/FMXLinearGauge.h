@@ -21,4 +21,9 @@ public:
     QRectF LevelRect() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    TBrushSlot FBoxBrush;
+    TBrushSlot FLevelBrush;
+    TPenSlot FOutlinePen;
 };

@@ -131,6 +131,9 @@ void TFMXScaleControl::PrepareLabels()
         label.text = TickLabel(i);
         label.size = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
                                           label.text).size();
+        label.layout.setTextFormat(Qt::PlainText);
+        label.layout.setText(label.text);
+        label.layout.prepare(QTransform(), FFont);
         FLabels.push_back(std::move(label));
     }
     FLabelsValid = true;
@@ -155,8 +158,8 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
     float pos = float(vertical ? T.bottom() : T.right());
 
     canvas->setFont(FFont);
-    const QPen tickPen(ToQColor(layout.tickColor), 1);
-    const QColor fontColor = ToQColor(FFontColor);
+    const QPen& tickPen = FTickPen.Get(layout.tickColor, 1);
+    const QPen& fontPen = FLabelPen.Get(FFontColor, 1);
     for (int i = 0; i <= n; ++i) {
         const TLabel& label = FLabels[size_t(i)];
         const float mw = float(label.size.width());
@@ -182,9 +185,8 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
         }
         const bool labelHere = layout.labelEnds || (i > 0 && i < n);
         if (FShowValues && labelHere && !label.text.isEmpty()) {
-            canvas->setPen(fontColor);
-            canvas->drawText(QRectF(x, y, mw, mh), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                             label.text);
+            canvas->setPen(fontPen);
+            canvas->drawStaticText(QPointF(x, y), label.layout);
         }
         pos -= spacing;
     }

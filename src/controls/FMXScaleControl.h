@@ -21,8 +21,10 @@
 
 #include "controls/FMXControl.h"
 #include "controls/FMXEvents.h"
+#include "controls/PaintKit.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <vector>
 
 enum TFMXTrackBarDirection { dVertical, dHorizontal };
@@ -114,6 +116,7 @@ private:
     {
         QString text;
         QSizeF size;
+        QStaticText layout;
     };
     void InvalidateLabels();
     void PrepareLabels();
@@ -141,4 +144,6 @@ private:
     // Label texts and sizes, rebuilt when the range, step, format or font change.
     std::vector<TLabel> FLabels;
     bool FLabelsValid = false;
+    TPenSlot FTickPen;
+    TPenSlot FLabelPen;
 };

@@ -45,12 +45,8 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(FBackgroundColor));
-    painter->drawRect(R);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(FOutlineColor), 1));
-    painter->drawRect(R);
+    FillRect(painter, R, FBoxBrush.Get(FBackgroundColor));
+    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 1));
 
     if (FText.isEmpty() || !(FFontSize > 0))
         return;
@@ -75,7 +71,7 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     // Text beyond the box's height is clipped to the box.
     painter->save();
     painter->setClipRect(R, Qt::IntersectClip);
-    painter->setPen(ToQColor(FFontColor));
+    painter->setPen(FTextPen.Get(FFontColor, 1));
     layout.draw(painter, box.topLeft());
     painter->restore();
 }

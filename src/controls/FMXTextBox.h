@@ -10,6 +10,7 @@
 //   VarID/VarNum/MsgNum, VarRef() (never with an index)
 
 #include "controls/FMXControl.h"
+#include "controls/PaintKit.h"
 
 class TFMXTextBox : public TFMXControl
 {
@@ -42,4 +43,7 @@ private:
     QString FText;
     float FFontSize = 0;
     float FUpdateInterval = 0;
+    TBrushSlot FBoxBrush;
+    TPenSlot FOutlinePen;
+    TPenSlot FTextPen;
 };

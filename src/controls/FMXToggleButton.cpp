@@ -82,25 +82,17 @@ void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor));
-    painter->drawRect(R);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(FOutlineColor), 2));
-    painter->drawRect(R);
+    FillRect(painter, R, FFaceBrush.Get(FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor));
+    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 2));
 
-    painter->setPen(ToQColor(FFontColor));
+    painter->setPen(FTextPen.Get(FFontColor, 1));
     FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())), R);
 
     const QRectF lamp = LampRect();
     if (!(lamp.width() > 0))
         return; // too small for a lamp
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(FState ? FLEDOnColor : FLEDOffColor));
-    painter->drawEllipse(lamp);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(FOutlineColor), 1));
-    painter->drawEllipse(lamp);
+    FillEllipse(painter, lamp, FLampBrush.Get(FState ? FLEDOnColor : FLEDOffColor));
+    StrokeEllipse(painter, lamp, FRimPen.Get(FOutlineColor, 1));
 }
 
 void TFMXToggleButton::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -16,6 +16,7 @@
 #include "controls/Caption.h"
 #include "controls/FMXControl.h"
 #include "controls/FMXEvents.h"
+#include "controls/PaintKit.h"
 
 class TFMXToggleButton : public TFMXIndexedControl
 {
@@ -68,4 +69,9 @@ private:
     bool FMouseDownOnButton = false;
     bool FButtonState = false;
     TCaption FCaption;
+    TBrushSlot FFaceBrush;
+    TBrushSlot FLampBrush;
+    TPenSlot FOutlinePen;
+    TPenSlot FRimPen;
+    TPenSlot FTextPen;
 };

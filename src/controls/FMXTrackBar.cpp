@@ -97,25 +97,21 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     const bool vertical = Direction() == dVertical;
     const qreal opacity = painter->opacity();
     painter->setRenderHint(QPainter::Antialiasing);
+    // A box too small for its thumb draws the thumb beyond its edges; keep that inside the
+    // area the scene repaints for this control.
+    if (TrackLength() <= 0 || W < 14 || H < 14)
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
 
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ToQColor(BackgroundColor()));
-    painter->drawRect(rect().adjusted(1, 1, -1, -1));
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToQColor(OutlineColor()), 2));
-    painter->drawRect(rect());
-    painter->restore();
+    FillRect(painter, rect().adjusted(1, 1, -1, -1), FBoxBrush.Get(BackgroundColor()));
+    StrokeRect(painter, rect(), FOutlinePen.Get(OutlineColor(), 2));
 
     const float p = ValueToPos();
     if (FShowProgress) {
-        painter->save();
         const QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
                                          : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
-        painter->setBrush(ToQColor(0xFF778899));
-        painter->setPen(QPen(ToQColor(0xFFFF0000), 1));
-        painter->drawRect(progress.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->restore();
+        const QRectF inset = progress.adjusted(0.5, 0.5, -0.5, -0.5);
+        FillRect(painter, inset, FProgressBrush.Get(0xFF778899));
+        StrokeRect(painter, inset, FProgressPen.Get(0xFFFF0000, 1));
     }
 
     TScaleLayout layout;
@@ -127,13 +123,10 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     painter->setOpacity(opacity);
 
     if (FShowThumb) {
-        painter->save();
         const QRectF R = ThumbRect();
-        const QColor thumb = ToQColor(OutlineColor());
-        painter->setBrush(thumb);
-        painter->setPen(QPen(thumb, 1));
-        painter->drawRect(R);
-        painter->setPen(QPen(ToQColor(ContrastColor(OutlineColor())), 3));
+        FillRect(painter, R, FThumbBrush.Get(OutlineColor()));
+        StrokeRect(painter, R, FThumbPen.Get(OutlineColor(), 1));
+        painter->setPen(FCentrePen.Get(ContrastColor(OutlineColor()), 3));
         if (vertical) {
             const qreal y = R.top() + R.height() / 2;
             painter->drawLine(QPointF(R.left(), y), QPointF(R.right(), y));
@@ -141,7 +134,6 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             const qreal x = R.left() + R.width() / 2;
             painter->drawLine(QPointF(x, R.top()), QPointF(x, R.bottom()));
         }
-        painter->restore();
     }
 }
 

@@ -57,7 +57,7 @@ void TTextLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setFont(FFont);
-    painter->setPen(ToQColor(FTextColor));
+    painter->setPen(FTextPen.Get(FTextColor, 1));
     // Lines beyond the label's height are cut at its edge, like every control's picture.
     const bool fits = FLayout.size().height() <= Height() && FLayout.size().width() <= width;
     if (!fits) {

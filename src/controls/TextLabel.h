@@ -7,6 +7,7 @@
 //   Text "", FontSize 14, TextColor 0xFF000000; OnClick, RotationAngle from TDesktopItem
 
 #include "controls/DesktopItem.h"
+#include "controls/PaintKit.h"
 #include "core/DesignModel.h"
 
 #include <QFont>
@@ -36,4 +37,5 @@ private:
     QFont FFont;
     QStaticText FLayout;
     qreal FLaidOutWidth = -1;
+    TPenSlot FTextPen;
 };

@@ -1,0 +1,223 @@
+// Paint cost of each instrument control at the size the designer gives a new one, in the
+// look it has while playing, next to the cheapest possible control: a filled rectangle with
+// a caption. The "allocs" counter is the number of heap allocations per paint after the
+// first (warm-up) paint.
+
+#include "controls/FMXButton.h"
+#include "controls/FMXGraph.h"
+#include "controls/FMXLED.h"
+#include "controls/FMXLinearGauge.h"
+#include "controls/FMXTextBox.h"
+#include "controls/FMXToggleButton.h"
+#include "controls/FMXTrackBar.h"
+#include "controls/TextLabel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct TCanvas
+{
+    QImage image{256, 256, QImage::Format_ARGB32_Premultiplied};
+    QStyleOptionGraphicsItem option;
+};
+
+void Measure(benchmark::State& state, const std::function<void(QPainter&)>& paint)
+{
+    TCanvas canvas;
+    canvas.image.fill(Qt::white);
+    QPainter painter(&canvas.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter); // warm-up: lazy layouts and caches
+    const long before = gAllocations.load();
+    long paints = 0;
+    for (auto _ : state) {
+        paint(painter);
+        ++paints;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs"] = double(gAllocations.load() - before) / double(paints ? paints : 1);
+}
+
+template <class T>
+void MeasureItem(benchmark::State& state, T& item)
+{
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) { item.paint(&p, &option, nullptr); });
+}
+
+void BM_PlainRectWithCaption(benchmark::State& state)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QString caption = QStringLiteral("Button");
+    Measure(state, [&](QPainter& p) {
+        p.fillRect(QRectF(0, 0, 120, 60), QColor(0xAA, 0xAA, 0xAA));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, 0, 120, 60), Qt::AlignCenter, caption);
+    });
+}
+
+void BM_LED(benchmark::State& state)
+{
+    TFMXLED led;
+    led.resize(25, 25);
+    led.SetBaseColor(0xFFFF0000);
+    led.SetState(true);
+    MeasureItem(state, led);
+}
+
+void BM_Button(benchmark::State& state)
+{
+    TFMXButton button;
+    button.resize(120, 60);
+    button.SetBackgroundColor(0xFFAAAAAA);
+    button.SetText(QStringLiteral("Button"));
+    button.SetFontSize(14);
+    MeasureItem(state, button);
+}
+
+void BM_ToggleButton(benchmark::State& state)
+{
+    TFMXToggleButton toggle;
+    toggle.resize(120, 60);
+    toggle.SetBackgroundColor(0xFFAAAAAA);
+    toggle.SetText(QStringLiteral("Button"));
+    toggle.SetFontSize(14);
+    toggle.SetState(true);
+    MeasureItem(state, toggle);
+}
+
+void BM_TextBox(benchmark::State& state)
+{
+    TFMXTextBox box;
+    box.resize(100, 20);
+    box.SetBackgroundColor(0xFFFFFFFF);
+    box.SetText(QStringLiteral("Text"));
+    box.SetFontSize(14);
+    MeasureItem(state, box);
+}
+
+void BM_TrackBar(benchmark::State& state)
+{
+    TFMXTrackBar bar;
+    bar.resize(40, 200);
+    bar.SetBackgroundColor(0xFFAAAAAA);
+    bar.SetMarkerColor(0xFF000000);
+    bar.SetStep(10);
+    bar.SetThumbSize(25);
+    bar.SetTickMarkSize(5);
+    bar.SetValue(40);
+    MeasureItem(state, bar);
+}
+
+void BM_TrackBarWithLabels(benchmark::State& state)
+{
+    TFMXTrackBar bar;
+    bar.resize(90, 250);
+    bar.SetBackgroundColor(0xFFAAAAAA);
+    bar.SetMarkerColor(0xFF000000);
+    bar.SetShowValues(true);
+    bar.SetShowProgress(true);
+    bar.SetValue(40);
+    MeasureItem(state, bar);
+}
+
+void BM_LinearGauge(benchmark::State& state)
+{
+    TFMXLinearGauge gauge;
+    gauge.resize(40, 200);
+    gauge.SetBackgroundColor(0xFFAAAAAA);
+    gauge.SetStep(10);
+    gauge.SetTickMarkSize(5);
+    gauge.SetValue(40);
+    MeasureItem(state, gauge);
+}
+
+void BM_Graph(benchmark::State& state)
+{
+    TFMXGraph graph;
+    graph.resize(100, 100);
+    graph.SetXAxisFreq(8);
+    graph.SetYAxisFreq(32);
+    graph.SetXAxisPoints(32);
+    graph.SetYAxisMaximum(255);
+    graph.SetBackgroundColor(0xFFFFFFFF);
+    graph.SetOutlineColor(0xFF000000);
+    graph.SetMarkerColor(0xFF000000);
+    graph.SetActive(true);
+    QString series;
+    for (int i = 0; i < 32; ++i)
+        series += QChar(char16_t(128 + int(100 * std::sin(i / 4.0))));
+    graph.SetGraphData(series);
+    MeasureItem(state, graph);
+}
+
+void BM_Label(benchmark::State& state)
+{
+    TTextLabel label;
+    label.resize(120, 100);
+    label.SetText(QStringLiteral("Label"));
+    MeasureItem(state, label);
+}
+
+BENCHMARK(BM_PlainRectWithCaption);
+BENCHMARK(BM_LED);
+BENCHMARK(BM_Button);
+BENCHMARK(BM_ToggleButton);
+BENCHMARK(BM_TextBox);
+BENCHMARK(BM_TrackBar);
+BENCHMARK(BM_TrackBarWithLabels);
+BENCHMARK(BM_LinearGauge);
+BENCHMARK(BM_Graph);
+
+void BM_GraphGridOnly(benchmark::State& state)
+{
+    TFMXGraph graph;
+    graph.resize(100, 100);
+    graph.SetXAxisFreq(8);
+    graph.SetYAxisFreq(32);
+    graph.SetXAxisPoints(32);
+    graph.SetYAxisMaximum(255);
+    graph.SetBackgroundColor(0xFFFFFFFF);
+    graph.SetOutlineColor(0xFF000000);
+    graph.SetMarkerColor(0xFF000000);
+    MeasureItem(state, graph);
+}
+BENCHMARK(BM_GraphGridOnly);
+BENCHMARK(BM_Label);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
