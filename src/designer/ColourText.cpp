@@ -138,9 +138,14 @@ QString FilterColourText(const QString& text)
             ++i;
             continue;
         }
+        // When the first character goes too, everything examined so far moves one place
+        // left; stepping back keeps the next character from being skipped.
+        const bool firstGoes = s[0].toLower() == c.toLower();
         s.remove(c.toLower(), Qt::CaseSensitive);
         s.remove(c.toUpper(), Qt::CaseSensitive);
         s.remove(c, Qt::CaseSensitive);
+        if (firstGoes && i > 1)
+            --i;
     }
     return s;
 }

@@ -15,15 +15,16 @@
 #include "core/AppState.h"
 #include "designer/ControlFactory.h"
 #include "designer/DesignControls.h"
+#include "designer/Desktop.h"
 #include "designer/DesktopEditor.h"
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class QWidget;
 class TAddOptionsDrawer;
 class TColourSelectorDrawer;
-class TDesktop;
 class TEditOptionsDrawer;
 
 class TDesigner : public QObject
@@ -55,7 +56,7 @@ public:
 
 private:
     TAppState& FState;
-    TDesktop* FDesktop;
+    QPointer<TDesktop> FDesktop; // the scene may free it first
     TDesignControls FControls;
     std::unique_ptr<TControlFactory> FFactory;
     std::unique_ptr<TDesktopEditor> FEditor;
