@@ -7,6 +7,7 @@
 #include "comms/LinkFrame.h"
 #include "comms/VexloComms.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,6 +37,7 @@ private slots:
     void silencedUnitMarkedThenCleared();
     void simAnswersHandBuiltRequest();
     void simAnswersHandBuiltMessage();
+    void simDelaysAndDrops();
 
 private:
     bool Control(const QString& command);
@@ -253,6 +255,44 @@ void TestDiscoveryLan::simAnswersHandBuiltMessage()
     QVERIFY(!corrupt.isEmpty());
     QVERIFY(!ParseLinkReply(corrupt));
     QVERIFY(Control(QStringLiteral("corrupt off ") + FAddrs[0]));
+}
+
+void TestDiscoveryLan::simDelaysAndDrops()
+{
+    QUdpSocket s;
+    QVERIFY(s.bind(QHostAddress(FHostAddr), 0));
+    const QByteArray request("\x7f\x0a\xe7\x00\x01", 5);
+    // Lines about this socket only: requests from it, answers to it.
+    const QString me = QStringLiteral("%1:%2").arg(FHostAddr).arg(s.localPort());
+    auto logged = [&](const char* dir) {
+        return WaitForLine([&](const QJsonObject& o) {
+            return o.value("dir") == dir && o.value("unit") == FAddrs[1]
+                && o.value(QLatin1String(dir) == QLatin1String("in") ? "from" : "to") == me;
+        });
+    };
+
+    // A delayed answer still comes, and the simulator's own clock shows the wait.
+    QVERIFY(Control(QStringLiteral("delay 300 ") + FAddrs[1]));
+    QCOMPARE(s.writeDatagram(request, QHostAddress(FAddrs[1]), DiscoveryPort), qint64(5));
+    const auto in = logged("in");
+    const auto out = logged("out");
+    QVERIFY(in && out);
+    const qint64 waited = QDateTime::fromString(in->value("time").toString(), Qt::ISODateWithMs)
+                              .msecsTo(QDateTime::fromString(out->value("time").toString(), Qt::ISODateWithMs));
+    qInfo("answer sent %lld ms after the request", waited);
+    QVERIFY2(waited >= 290, qPrintable(QString::number(waited)));
+    QTRY_VERIFY_WITH_TIMEOUT(s.hasPendingDatagrams(), WaitMs);
+    QCOMPARE(s.receiveDatagram().data().size(), DiscoveryReplySize);
+    QVERIFY(Control(QStringLiteral("delay 0 ") + FAddrs[1]));
+
+    // With every datagram dropped the simulator reports the drop instead of answering.
+    QVERIFY(Control(QStringLiteral("drop 1 ") + FAddrs[1]));
+    QCOMPARE(s.writeDatagram(request, QHostAddress(FAddrs[1]), DiscoveryPort), qint64(5));
+    QVERIFY(WaitForLine([&](const QJsonObject& o) {
+        return o.value("event") == "fault" && o.value("fault") == "dropped" && o.value("unit") == FAddrs[1];
+    }));
+    QVERIFY(Control(QStringLiteral("drop 0 ") + FAddrs[1]));
+    QVERIFY(!s.hasPendingDatagrams());
 }
 
 QTEST_GUILESS_MAIN(TestDiscoveryLan)
