@@ -7,6 +7,7 @@
 #include "comms/VexloComms.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -96,6 +97,7 @@ private slots:
     void hostAddressRules_data();
     void hostAddressRules();
     void addressMonitorCountsChanges();
+    void runningTimersDriveTheTicks();
 };
 
 void TestDiscovery::addressToRequest_data()
@@ -506,6 +508,35 @@ void TestDiscovery::addressMonitorCountsChanges()
     QCOMPARE(h.Transport->Binds, binds + 1);
     QCOMPARE(h.Transport->BoundTo, QStringLiteral("192.168.1.21"));
     QCOMPARE(h.AddressChanges, QStringList{"192.168.1.21"});
+}
+
+// In running mode two 500 ms timers call the discovery tick and the address check; their
+// timeouts are fired by hand here rather than waited for.
+void TestDiscovery::runningTimersDriveTheTicks()
+{
+    auto host = std::make_unique<FakeHostNetwork>();
+    host->SetAddress(QStringLiteral("192.168.1.20"));
+    FakeHostNetwork* hostPtr = host.get();
+    auto transport = std::make_unique<FakeDiscoveryTransport>();
+    FakeDiscoveryTransport* transportPtr = transport.get();
+    VexloComms comms(std::move(host), std::move(transport), VexloComms::TimerMode::Running);
+    const QList<QTimer*> timers = comms.findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 2);
+    for (QTimer* t : timers) {
+        QVERIFY(t->isActive());
+        QCOMPARE(t->interval(), 500);
+    }
+    comms.EnableDiscovery();
+    hostPtr->SetAddress(QStringLiteral("192.168.1.21"));
+    const int binds = transportPtr->Binds;
+    for (QTimer* t : timers) QVERIFY(QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection));
+    QCOMPARE(comms.DiscoveryTicks(), quint64(1));
+    QCOMPARE(transportPtr->Sent.size(), 1);
+    QCOMPARE(transportPtr->Binds, binds + 1); // the address check saw the new address
+
+    // Manual mode has no timers at all.
+    Harness h;
+    QVERIFY(h.Comms->findChildren<QTimer*>().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)
