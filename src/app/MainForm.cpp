@@ -7,6 +7,12 @@
 #include "app/LibraryFlows.h"
 #include "app/PlayBinding.h"
 #include "app/TargetDeviceSelector.h"
+#include "designer/AddOptionsDrawer.h"
+#include "designer/ColourBox.h"
+#include "designer/ColourSelectorDrawer.h"
+#include "designer/Designer.h"
+#include "designer/Desktop.h"
+#include "designer/EditOptionsDrawer.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "core/WindowState.h"
@@ -153,7 +159,9 @@ void TMainForm::BuildHeader()
 
 void TMainForm::BuildDesktop()
 {
+    FDesigner = new TDesigner(FState, this);
     FScene = new QGraphicsScene(this);
+    FScene->addItem(FDesigner->Desktop());
     FView = new QGraphicsView(FScene, this);
     FView->setObjectName(QStringLiteral("DesktopView"));
     FView->setFrameShape(QFrame::NoFrame);
@@ -190,9 +198,9 @@ void TMainForm::BuildCommsLossIndicator()
 
 void TMainForm::BuildDrawers()
 {
-    FAddOptions = new Drawer(QStringLiteral("ADD a Control"), 217, Drawer::LeftSide, this);
-    FEditOptions = new Drawer(QStringLiteral("Edit Options"), 320, Drawer::RightSide, this);
-    FColourSelector = new Drawer(QStringLiteral("Colour Selector"), 320, Drawer::RightSide, this);
+    FAddOptions = FDesigner->AddOptions();
+    FEditOptions = FDesigner->EditOptions();
+    FColourSelector = FDesigner->ColourSelector();
     FSettings = new TSettingsPage(this);
     FSettingsPage = FSettings;
     FLibraryList = new TLibrarySelector(this);
@@ -206,6 +214,35 @@ void TMainForm::BuildDrawers()
     FDevices->AttachInformationPage(FDeviceInfo);
     FAbout = new TAboutPage(this);
     FAboutPage = FAbout;
+
+    FDesktopColorBox = new TColourBox(FSettings, NewAppDesktopColor);
+    FDesktopColorBox->setObjectName(QStringLiteral("DesktopColorBox"));
+    FSettings->SetDesktopColorBox(FDesktopColorBox);
+    connect(FDesktopColorBox, &TColourBox::clicked, this,
+            [this](TColourBox* box) { FDesigner->ColourSelector()->OpenFor(box); });
+}
+
+void TMainForm::WireDesigner()
+{
+    TControlHooks& hooks = FDesigner->Factory().Hooks;
+    hooks.ButtonChanged = [this](TFMXControl* c, bool s) { FBinding->MyFMXButtonOnChanged(c, s); };
+    hooks.ToggleButtonChanged = [this](TFMXControl* c, bool s) {
+        FBinding->MyFMXToggleButtonOnChanged(c, s);
+    };
+    hooks.TrackBarValueChanging = [this](TFMXControl* c, float v) {
+        FBinding->MyFMXTrackBarOnValueChanging(c, v);
+    };
+    hooks.TrackBarValueChanged = [this](TFMXControl* c, float v) {
+        FBinding->MyFMXTrackBarOnValueChanged(c, v);
+    };
+    connect(&FDesigner->Editor(), &TDesktopEditor::moveResizeStarted, this, [this] {
+        FMovingControl = true;
+        UpdateModeVisibility();
+    });
+    connect(&FDesigner->Editor(), &TDesktopEditor::moveResizeEnded, this, [this] {
+        FMovingControl = false;
+        UpdateModeVisibility();
+    });
 }
 
 void TMainForm::WireSettingsPage()
@@ -296,6 +333,7 @@ void TMainForm::FormCreate()
     resize(width(), StartHeight);
     WireComms();
     WireSettingsPage();
+    WireDesigner();
     FAbout->SetVersionText(GetAppVersion(QStringLiteral(PANELFORGE_VERSION)));
 
     InitializeSettings();
@@ -585,6 +623,8 @@ void TMainForm::FormResize()
     if (width() < minWidth) resize(minWidth, height());
     FState.DesktopCentreX = width() / 2;
     FState.DesktopCentreY = height() / 2;
+    FDesigner->Desktop()->SetSize(QSizeF(FView->width(), FView->height()));
+    FScene->setSceneRect(0, 0, FView->width(), FView->height());
     PlaceCommsLossIndicator();
 }
 
@@ -642,38 +682,43 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 // --- the open design -------------------------------------------------------------------
 
-QList<QGraphicsWidget*> TMainForm::DesignControlList() const { return {}; }
+QList<QGraphicsWidget*> TMainForm::DesignControlList() const { return FDesigner->DesignControlList(); }
 
-void TMainForm::CreateControl(const TControlRec& rec)
+void TMainForm::CreateControl(const TControlRec& rec) { FDesigner->Factory().CreateControl(rec); }
+
+QList<TControlRec> TMainForm::CaptureDesignControls() const
 {
-    Q_UNUSED(rec);
-    FState.AppModified = true;
+    return FDesigner->CaptureDesignControls();
 }
 
-QList<TControlRec> TMainForm::CaptureDesignControls() const { return {}; }
+void TMainForm::RemoveAllControls() { FDesigner->Factory().RemoveAllControls(); }
 
-void TMainForm::RemoveAllControls() {}
+void TMainForm::ResetControlsForMode() { FDesigner->Factory().ResetControlsForMode(); }
 
-void TMainForm::ResetControlsForMode() {}
+void TMainForm::SelectNone() { FDesigner->Editor().SelectControl(QString()); }
 
-void TMainForm::SelectNone()
+void TMainForm::EndMoveResize() { FDesigner->Editor().EndMoveResize(); }
+
+TAlphaColor TMainForm::DesktopColor() const { return FDesigner->Desktop()->FillColor(); }
+
+void TMainForm::SetDesktopColor(TAlphaColor colour)
 {
-    FState.SelectedName.clear();
-    FState.SelectedControl = nullptr;
+    FDesigner->Desktop()->SetFillColor(colour);
+    FDesktopColorBox->SetColour(colour);
 }
 
-void TMainForm::EndMoveResize()
+// The box shows the desktop's colour made opaque; the desktop takes it only on Done.
+void TMainForm::ShowDesktopColorInBox() { FDesktopColorBox->SetColour(DesktopColor() | 0xFF000000u); }
+
+void TMainForm::ApplyDesktopColorFromBox()
 {
-    FMovingControl = false;
-    UpdateModeVisibility();
+    FDesigner->Desktop()->SetFillColor(FDesktopColorBox->Colour());
 }
 
-TAlphaColor TMainForm::DesktopColor() const { return FDesktopColor; }
+void TMainForm::SetDesktopLost(bool lost)
+{
+    FDesigner->Desktop()->setOpacity(lost ? 0.2 : 1.0);
+    FDesigner->Desktop()->setEnabled(!lost);
+}
 
-void TMainForm::SetDesktopColor(TAlphaColor colour) { FDesktopColor = colour; }
-
-void TMainForm::ShowDesktopColorInBox() {}
-
-void TMainForm::ApplyDesktopColorFromBox() {}
-
-void TMainForm::SetDesktopLost(bool lost) { Q_UNUSED(lost); }
+TColourBox* TMainForm::DesktopColorBox() const { return FDesktopColorBox; }

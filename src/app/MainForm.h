@@ -24,6 +24,8 @@ class QPushButton;
 class QToolButton;
 enum class TSettingKey;
 class TAboutPage;
+class TColourBox;
+class TDesigner;
 class TDeviceInfoPage;
 class TImportSelector;
 class TLibrary;
@@ -143,6 +145,8 @@ public:
     void ShowDesktopColorInBox();
     void ApplyDesktopColorFromBox();
     void SetDesktopLost(bool lost);
+    TColourBox* DesktopColorBox() const;
+    TDesigner& Designer() const { return *FDesigner; }
 
     // --- design settings as the library and the window state carry them ----------------
     TDesignSettings CurrentSettings() const;
@@ -181,6 +185,7 @@ private:
     void PlaceCommsLossIndicator();
     void LeaveTestMode();
     void WireComms();
+    void WireDesigner();
     void WireSettingsPage();
 
     QString FAppParam;
@@ -188,7 +193,6 @@ private:
     std::unique_ptr<IDialogs> FOwnDialogs;
     IDialogs* FDialogs = nullptr;
     bool FMovingControl = false;
-    TAlphaColor FDesktopColor = NewAppDesktopColor;
 
     QWidget* FHeader = nullptr;
     QLabel* FLogo = nullptr;
@@ -230,4 +234,6 @@ private:
     QString FExecutablePath;
     QString FStateBlock;
     TLibraryFlows* FFlows = nullptr;
+    TDesigner* FDesigner = nullptr;
+    TColourBox* FDesktopColorBox = nullptr;
 };
