@@ -35,7 +35,7 @@ QList<TControlRec> DemoAppControls()
     c << title;
 
     TControlRec blinker = place(otLED, 22, 62, 50, 50);
-    bind(blinker, 'B', 1);
+    bind(blinker, 'I', 1);
     c << blinker;
 
     TControlRec pump = place(otButton, 92, 62, 130, 50);
@@ -53,7 +53,7 @@ QList<TControlRec> DemoAppControls()
 
     TControlRec counter = place(otTextBox, 22, 132, 190, 40);
     counter.Text = QStringLiteral("0");
-    bind(counter, 'U', 1);
+    bind(counter, 'C', 1);
     c << counter;
 
     TControlRec level = place(otTrackBar, 232, 132, 180, 40);
@@ -77,7 +77,7 @@ QList<TControlRec> DemoAppControls()
     series.FreqX = 10;
     series.FreqY = 50;
     series.Points = 64;
-    bind(series, 'G', 1);
+    bind(series, 'F', 1);
     c << series;
 
     return c;

@@ -4,8 +4,8 @@
 // Public API
 //   DemoAppName            "Demo".
 //   DemoAppControls()      one control of every kind, laid out on the 10-pixel grid and bound
-//                          to the simulator's demo variables: U1 counter (text box), W1 wave
-//                          (linear gauge), B1 blinker (LED), G1 graph series (graph), and the
+//                          to the simulator's demo variables: C1 counter (text box), W1 wave
+//                          (linear gauge), I1 blinker (LED), F1 graph series (graph), and the
 //                          writable U2 (push button), U3 (toggle button), U4 (track bar).
 //   DemoAppSettings()      the design settings the demo APP is saved with.
 //   SeedDemoLibrary(folder) creates the library in folder (default DataFolder()) holding just
