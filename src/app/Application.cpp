@@ -5,6 +5,7 @@
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "designer/Dialogs.h"
+#include "library/DemoLibrary.h"
 
 #include <QCommandLineParser>
 #include <QDesktopServices>
@@ -27,7 +28,12 @@ int RunPanelforge(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("app"),
                                  QStringLiteral("Name of a library APP to play in stand-alone mode."),
                                  QStringLiteral("[app]"));
+    const QCommandLineOption seedDemo(
+        QStringLiteral("seed-demo-library"),
+        QStringLiteral("Before starting, create a library holding the demo APP when there is no library yet."));
+    parser.addOption(seedDemo);
     parser.process(app);
+    if (parser.isSet(seedDemo)) RunGuarded([] { SeedDemoLibrary(); });
 
     // Discovery starts before the window and ends after it; so does the link socket.
     VexloComms comms;

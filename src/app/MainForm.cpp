@@ -182,11 +182,12 @@ void TMainForm::BuildCommsLossIndicator()
         "#CommsLossIndicator { background: white; border: 3px solid red; }"
         "#CommsLossIndicator QLabel { color: black; border: none; }"));
     auto* lines = new QVBoxLayout(FCommsLossIndicator);
+    lines->setContentsMargins(4, 6, 4, 6);
     auto* l1 = new QLabel(QStringLiteral("COMMUNICATIONS ERROR !"), FCommsLossIndicator);
     auto* l2 = new QLabel(QStringLiteral("Attempting to re-connect."), FCommsLossIndicator);
     QFont f = l1->font();
     f.setBold(true);
-    f.setPointSize(12);
+    f.setPointSize(11);
     l1->setFont(f);
     for (QLabel* l : {l1, l2}) {
         l->setAlignment(Qt::AlignCenter);

@@ -90,6 +90,9 @@ TDesignSettings DemoAppSettings()
     s.AppPosY = 120;
     s.AppWidth = 436;
     s.AppHeight = 500;
+    // The unit scripts/run starts beside the program: the simulator's first unit.
+    s.TargetSerial = QStringLiteral("01-00001001");
+    s.TargetNetBios = QStringLiteral("VEXLO-DEMO");
     return s;
 }
 
