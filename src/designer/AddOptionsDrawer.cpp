@@ -16,9 +16,6 @@ TAddOptionsDrawer::TAddOptionsDrawer(QWidget* parent)
     : Drawer(QStringLiteral("ADD a Control"), 217, LeftSide, parent)
 {
     setObjectName(QStringLiteral("AddOptions"));
-    FCancel = addHeaderButton(QStringLiteral("Cancel"), QStringLiteral("AddOptionsCancelButton"));
-    FCancel->setProperty("cancelStyle", true);
-    connect(FCancel, &QPushButton::clicked, this, &TAddOptionsDrawer::AddOptionsCancelButtonClick);
 
     using Handler = void (TAddOptionsDrawer::*)();
     const Handler handlers[] = {
@@ -41,6 +38,17 @@ TAddOptionsDrawer::TAddOptionsDrawer(QWidget* parent)
         body()->addWidget(b, 0, Qt::AlignHCenter);
         FItems.append(b);
     }
+    // Below the list: the narrow header has no room beside the title.
+    FCancel = new QPushButton(QStringLiteral("Cancel"));
+    FCancel->setObjectName(QStringLiteral("AddOptionsCancelButton"));
+    FCancel->setProperty("styleName", QStringLiteral("CancelButtonStyle"));
+    FCancel->setFixedSize(181, 48);
+    FCancel->setCursor(Qt::PointingHandCursor);
+    FCancel->setStyleSheet(QStringLiteral("QPushButton { background: #c0392b; color: white; border: none;"
+                                          " border-radius: 4px; font-size: 16px; font-weight: bold; }"));
+    connect(FCancel, &QPushButton::clicked, this, &TAddOptionsDrawer::AddOptionsCancelButtonClick);
+    body()->addSpacing(8);
+    body()->addWidget(FCancel, 0, Qt::AlignHCenter);
 }
 
 void TAddOptionsDrawer::Choose(quint8 kind)

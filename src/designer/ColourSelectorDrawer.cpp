@@ -16,7 +16,9 @@ TColourSelectorDrawer::TColourSelectorDrawer(QWidget* parent)
 {
     setObjectName(QStringLiteral("ColourSelector"));
     titleLabel()->setObjectName(QStringLiteral("ColourSelectorHeader"));
-    setStyleSheet(styleSheet() + QStringLiteral(" #ColourSelector { border: 1px solid black; }"));
+    setStyleSheet(styleSheet()
+                  + QStringLiteral(" #ColourSelector { border: 1px solid black; }"
+                                   " QLabel#ColourSelectorHeader { color: white; font-size: 16pt; }"));
 
     // Parts sit at fixed places in the scrolling area.
     auto* area = new QWidget;
