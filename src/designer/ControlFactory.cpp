@@ -31,6 +31,43 @@ void SetGeometry(TDesktopItem* c, const TControlRec& r)
     c->SetBounds(r.X, r.Y, r.width, r.height);
 }
 
+// Background, outline and marker colours, then the turn: the same tail for the track bar,
+// the gauge and the graph.
+template <class T>
+void SetColoursAndTurn(T* c, const TControlRec& r)
+{
+    c->SetBackgroundColor(r.BackgroundColor);
+    c->SetOutlineColor(r.OutlineColor);
+    c->SetMarkerColor(r.MarkerColor);
+    c->SetRotationAngle(r.Rotation);
+}
+
+// What the track bar and the gauge share after their geometry.
+void SetScale(TFMXScaleControl* c, const TControlRec& r)
+{
+    c->SetMinimum(r.MinimumValue);
+    c->SetMaximum(r.MaximumValue);
+    c->SetStep(r.Step);
+    SetColoursAndTurn(c, r);
+    c->SetShowValues(false);
+    c->SetShowInnerBorder(false);
+    c->SetSnapToTickMarks(false);
+    c->SetTickMarkSize(5);
+    c->SetShowTickMarks(true);
+    c->setOpacity(1);
+}
+
+template <class T>
+void CaptureColoursAndTurn(const T* c, TControlRec& r)
+{
+    r.BackgroundColor = c->BackgroundColor();
+    r.OutlineColor = c->OutlineColor();
+    r.MarkerColor = c->MarkerColor();
+    r.Rotation = float(SnapToRightAngle(float(c->rotation())));
+    r.VarID = c->VarID();
+    r.VarNum = c->VarNum();
+}
+
 template <class T>
 void SetIndexedBinding(T* c, const TControlRec& r)
 {
@@ -99,22 +136,10 @@ QString TControlFactory::CreateControl(const TControlRec& r)
         c->SetVarUpdateType(r.VarUpdateType);
         SetNewState(c);
         SetGeometry(c, r);
-        c->SetMinimum(r.MinimumValue);
-        c->SetMaximum(r.MaximumValue);
-        c->SetStep(r.Step);
-        c->SetBackgroundColor(r.BackgroundColor);
-        c->SetOutlineColor(r.OutlineColor);
-        c->SetMarkerColor(r.MarkerColor);
-        c->SetRotationAngle(r.Rotation);
-        c->SetShowValues(false);
+        SetScale(c, r);
         c->SetThumbSize(25);
-        c->SetShowInnerBorder(false);
-        c->SetSnapToTickMarks(false);
         c->SetShowProgress(false);
-        c->SetTickMarkSize(5);
-        c->SetShowTickMarks(true);
         c->SetShowThumb(true);
-        c->setOpacity(1);
         break;
     }
     case otLabel: {
@@ -170,19 +195,7 @@ QString TControlFactory::CreateControl(const TControlRec& r)
         c->SetVarNum(r.VarNum);
         SetNewState(c);
         SetGeometry(c, r);
-        c->SetMinimum(r.MinimumValue);
-        c->SetMaximum(r.MaximumValue);
-        c->SetStep(r.Step);
-        c->SetBackgroundColor(r.BackgroundColor);
-        c->SetOutlineColor(r.OutlineColor);
-        c->SetMarkerColor(r.MarkerColor);
-        c->SetRotationAngle(r.Rotation);
-        c->SetShowValues(false);
-        c->SetShowInnerBorder(false);
-        c->SetSnapToTickMarks(false);
-        c->SetTickMarkSize(5);
-        c->SetShowTickMarks(true);
-        c->setOpacity(1);
+        SetScale(c, r);
         break;
     }
     case otGraph: {
@@ -199,10 +212,7 @@ QString TControlFactory::CreateControl(const TControlRec& r)
         c->SetXAxisPoints(r.Points);
         c->SetYAxisMinimum(r.MinimumValue);
         c->SetYAxisMaximum(r.MaximumValue);
-        c->SetBackgroundColor(r.BackgroundColor);
-        c->SetOutlineColor(r.OutlineColor);
-        c->SetMarkerColor(r.MarkerColor);
-        c->SetRotationAngle(r.Rotation);
+        SetColoursAndTurn(c, r);
         c->setOpacity(1);
         break;
     }
@@ -246,7 +256,6 @@ void TControlFactory::CaptureControl(const QGraphicsWidget* control, TControlRec
     r.Y = float(control->pos().y());
     r.height = float(control->size().height());
     r.width = float(control->size().width());
-    const auto angle = [control] { return float(SnapToRightAngle(float(control->rotation()))); };
 
     switch (kind) {
     case otButton: {
@@ -279,15 +288,10 @@ void TControlFactory::CaptureControl(const QGraphicsWidget* control, TControlRec
     case otTrackBar: {
         auto* c = static_cast<const TFMXTrackBar*>(control);
         r.CompType = otTrackBar;
-        r.BackgroundColor = c->BackgroundColor();
-        r.OutlineColor = c->OutlineColor();
-        r.MarkerColor = c->MarkerColor();
+        CaptureColoursAndTurn(c, r);
         r.MinimumValue = c->Minimum();
         r.MaximumValue = c->Maximum();
         r.Step = c->Step();
-        r.Rotation = angle();
-        r.VarID = c->VarID();
-        r.VarNum = c->VarNum();
         r.VarIndex = 255;
         r.VarUpdateType = c->VarUpdateType();
         break;
@@ -298,7 +302,7 @@ void TControlFactory::CaptureControl(const QGraphicsWidget* control, TControlRec
         r.TextColor = c->TextColor();
         r.Text = c->Text();
         r.FontSize = c->FontSize();
-        r.Rotation = angle();
+        r.Rotation = float(SnapToRightAngle(float(c->rotation())));
         break;
     }
     case otLED: {
@@ -326,31 +330,21 @@ void TControlFactory::CaptureControl(const QGraphicsWidget* control, TControlRec
     case otLinearGauge: {
         auto* c = static_cast<const TFMXLinearGauge*>(control);
         r.CompType = otLinearGauge;
-        r.BackgroundColor = c->BackgroundColor();
-        r.OutlineColor = c->OutlineColor();
-        r.MarkerColor = c->MarkerColor();
+        CaptureColoursAndTurn(c, r);
         r.MinimumValue = float(RoundHalfEven(c->Minimum()));
         r.MaximumValue = float(RoundHalfEven(c->Maximum()));
         r.Step = float(RoundHalfEven(c->Step()));
-        r.Rotation = angle();
-        r.VarID = c->VarID();
-        r.VarNum = c->VarNum();
         break;
     }
     case otGraph: {
         auto* c = static_cast<const TFMXGraph*>(control);
         r.CompType = otGraph;
-        r.BackgroundColor = c->BackgroundColor();
-        r.OutlineColor = c->OutlineColor();
-        r.MarkerColor = c->MarkerColor();
+        CaptureColoursAndTurn(c, r);
         r.FreqX = c->XAxisFreq();
         r.FreqY = c->YAxisFreq();
         r.Points = c->XAxisPoints();
         r.MaximumValue = c->YAxisMaximum();
         r.MinimumValue = c->YAxisMinimum();
-        r.Rotation = angle();
-        r.VarID = c->VarID();
-        r.VarNum = c->VarNum();
         r.VarIndex = 255;
         break;
     }

@@ -340,6 +340,17 @@ struct TFiller
     }
 };
 
+// The colour rows a control has properties for; a kind without the row skips it (the scale
+// controls' FontColor has no Text Colour row).
+template <class C>
+void FillColours(const TFiller& f, const C* c)
+{
+    if constexpr (requires { c->BackgroundColor(); }) f.Colour("BackgroundColor", c->BackgroundColor());
+    if constexpr (requires { c->OutlineColor(); }) f.Colour("OutlineColor", c->OutlineColor());
+    if constexpr (requires { c->MarkerColor(); }) f.Colour("MarkerColor", c->MarkerColor());
+    if constexpr (requires { c->FontColor(); }) f.Colour("TextColor", c->FontColor());
+}
+
 } // namespace
 
 void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
@@ -348,9 +359,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     switch (kind) {
     case otButton: {
         auto* c = static_cast<TFMXButton*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("TextColor", c->FontColor());
+        FillColours(f, c);
         f.Text(c->Text());
         f.Number("FontSize", c->FontSize());
         f.Variable(c->VarID(), c->VarNum());
@@ -359,9 +368,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     }
     case otToggleButton: {
         auto* c = static_cast<TFMXToggleButton*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("TextColor", c->FontColor());
+        FillColours(f, c);
         f.Colour("LEDColor", c->LEDBaseColor());
         f.Text(c->Text());
         f.Number("FontSize", c->FontSize());
@@ -371,9 +378,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     }
     case otTrackBar: {
         auto* c = static_cast<TFMXTrackBar*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("MarkerColor", c->MarkerColor());
+        FillColours(f, c);
         f.Orientation(c->rotation());
         f.Number("MinimumValue", c->Minimum());
         f.Number("MaximumValue", c->Maximum());
@@ -402,9 +407,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     }
     case otTextBox: {
         auto* c = static_cast<TFMXTextBox*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("TextColor", c->FontColor());
+        FillColours(f, c);
         f.Variable(c->VarID(), c->VarNum());
         f.Number("FontSize", c->FontSize());
         f.Text(c->Text());
@@ -412,9 +415,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     }
     case otLinearGauge: {
         auto* c = static_cast<TFMXLinearGauge*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("MarkerColor", c->MarkerColor());
+        FillColours(f, c);
         f.Orientation(c->rotation());
         f.Number("MinimumValue", c->Minimum());
         f.Number("MaximumValue", c->Maximum());
@@ -425,9 +426,7 @@ void TEditOptionsDrawer::Fill(QGraphicsWidget* control, quint8 kind)
     }
     case otGraph: {
         auto* c = static_cast<TFMXGraph*>(control);
-        f.Colour("BackgroundColor", c->BackgroundColor());
-        f.Colour("OutlineColor", c->OutlineColor());
-        f.Colour("MarkerColor", c->MarkerColor());
+        FillColours(f, c);
         f.Number("YAxisMinimum", c->YAxisMinimum());
         f.Number("YAxisMaximum", c->YAxisMaximum());
         f.Number("XAxisMarkerSpacing", c->XAxisFreq());
@@ -505,6 +504,19 @@ struct TReader
     }
 };
 
+template <class C>
+void ApplyColours(const TReader& r, C* c)
+{
+    if constexpr (requires { c->SetBackgroundColor(0u); })
+        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
+    if constexpr (requires { c->SetOutlineColor(0u); })
+        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
+    if constexpr (requires { c->SetMarkerColor(0u); })
+        r.Colour("MarkerColor", [c](TAlphaColor v) { c->SetMarkerColor(v); });
+    if constexpr (requires { c->SetFontColor(0u); })
+        r.Colour("TextColor", [c](TAlphaColor v) { c->SetFontColor(v); });
+}
+
 } // namespace
 
 void TEditOptionsDrawer::ApplyEditOptions()
@@ -516,9 +528,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     switch (TControlFactory::KindOf(control)) {
     case otButton: {
         auto* c = static_cast<TFMXButton*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("TextColor", [c](TAlphaColor v) { c->SetFontColor(v); });
+        ApplyColours(r, c);
         r.Text([c](const QString& t) { c->SetText(t); });
         r.Number("FontSize", [c](double v) { c->SetFontSize(float(v)); });
         r.IndexedBinding(c);
@@ -526,9 +536,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     }
     case otToggleButton: {
         auto* c = static_cast<TFMXToggleButton*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("TextColor", [c](TAlphaColor v) { c->SetFontColor(v); });
+        ApplyColours(r, c);
         r.Colour("LEDColor", [c](TAlphaColor v) { c->SetLEDBaseColor(v); });
         r.Text([c](const QString& t) { c->SetText(t); });
         r.Number("FontSize", [c](double v) { c->SetFontSize(float(v)); });
@@ -537,9 +545,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     }
     case otTrackBar: {
         auto* c = static_cast<TFMXTrackBar*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("MarkerColor", [c](TAlphaColor v) { c->SetMarkerColor(v); });
+        ApplyColours(r, c);
         r.Number("MinimumValue", [c](double v) { c->SetMinimum(float(v)); });
         r.Number("MaximumValue", [c](double v) { c->SetMaximum(float(v)); });
         c->SetValue(c->Minimum());
@@ -570,9 +576,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     }
     case otTextBox: {
         auto* c = static_cast<TFMXTextBox*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("TextColor", [c](TAlphaColor v) { c->SetFontColor(v); });
+        ApplyColours(r, c);
         r.Text([c](const QString& t) { c->SetText(t); });
         r.Number("FontSize", [c](double v) { c->SetFontSize(float(v)); });
         c->SetVarID(r.VarID());
@@ -581,9 +585,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     }
     case otLinearGauge: {
         auto* c = static_cast<TFMXLinearGauge*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("MarkerColor", [c](TAlphaColor v) { c->SetMarkerColor(v); });
+        ApplyColours(r, c);
         r.Number("MinimumValue", [c](double v) { c->SetMinimum(float(v)); });
         r.Number("MaximumValue", [c](double v) { c->SetMaximum(float(v)); });
         r.Number("Step", [c](double v) { c->SetStep(float(v)); });
@@ -595,9 +597,7 @@ void TEditOptionsDrawer::ApplyEditOptions()
     }
     case otGraph: {
         auto* c = static_cast<TFMXGraph*>(control);
-        r.Colour("BackgroundColor", [c](TAlphaColor v) { c->SetBackgroundColor(v); });
-        r.Colour("OutlineColor", [c](TAlphaColor v) { c->SetOutlineColor(v); });
-        r.Colour("MarkerColor", [c](TAlphaColor v) { c->SetMarkerColor(v); });
+        ApplyColours(r, c);
         r.Number("XAxisMarkerSpacing", [c](double v) { c->SetXAxisFreq(float(v)); });
         r.Number("YAxisMarkerSpacing", [c](double v) { c->SetYAxisFreq(float(v)); });
         r.Number("YAxisMinimum", [c](double v) { c->SetYAxisMinimum(float(v)); });
