@@ -122,9 +122,11 @@ void TDeviceInfoPage::ResizeInformationPanel(const QSizeF& listViewSize)
     const QFontMetricsF metrics(QApplication::font());
     const QSize size = InformationPanelSize(listViewSize, Lines(),
                                             [&metrics](const QString& line) { return metrics.horizontalAdvance(line); });
-    setDrawerWidth(std::max(size.width(), 0));
-    // The page is pinned to the top of the window and ends above its bottom edge.
-    setFixedHeight(std::max(size.height(), 0));
+    // The page is pinned to the top of the window and ends above its bottom edge. A list too
+    // small for the rule would make the page vanish while it counts as open, so the page keeps
+    // at least its header and a little room.
+    setDrawerWidth(std::max(size.width(), MinimumPageSide));
+    setFixedHeight(std::max(size.height(), MinimumPageSide));
     reposition();
 }
 

@@ -17,7 +17,7 @@
 //     ShowDeviceInformation(values, listViewSize)  fills DeviceInfoMemo, then
 //                                   ResizeInformationPanel(listViewSize).
 //     ResizeInformationPanel(listViewSize)  sizes the page from the memo's lines, measured in
-//                                   the window's default font.
+//                                   the window's default font; never below 100 x 100.
 //     DeviceInfoPageOKButtonClick() closes the page.
 //     Lines()                       the memo's lines.
 
@@ -40,6 +40,8 @@ class TDeviceInfoPage : public Drawer
 {
     Q_OBJECT
 public:
+    static constexpr int MinimumPageSide = 100;
+
     explicit TDeviceInfoPage(QWidget* parent);
 
     QPushButton* OKButton = nullptr;

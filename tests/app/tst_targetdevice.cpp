@@ -488,6 +488,11 @@ private slots:
         QCOMPARE(f.info->width(), expected.width());
         QCOMPARE(f.info->height(), list.height() - 100);
         QCOMPARE(f.info->x(), f.window.width() - expected.width()); // still pinned to the right edge
+
+        // A list too small for the rule still leaves a page that can be seen and closed.
+        f.info->ResizeInformationPanel(QSizeF(60, 80));
+        QCOMPARE(f.info->size(), QSize(TDeviceInfoPage::MinimumPageSide, TDeviceInfoPage::MinimumPageSide));
+        QVERIFY(f.info->isVisible());
     }
 };
 
