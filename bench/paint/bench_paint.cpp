@@ -158,9 +158,9 @@ void BM_LinearGauge(benchmark::State& state)
     MeasureItem(state, gauge);
 }
 
-void BM_Graph(benchmark::State& state)
+// The designer's template graph.
+void SetUpTemplateGraph(TFMXGraph& graph)
 {
-    TFMXGraph graph;
     graph.resize(100, 100);
     graph.SetXAxisFreq(8);
     graph.SetYAxisFreq(32);
@@ -169,11 +169,25 @@ void BM_Graph(benchmark::State& state)
     graph.SetBackgroundColor(0xFFFFFFFF);
     graph.SetOutlineColor(0xFF000000);
     graph.SetMarkerColor(0xFF000000);
+}
+
+void BM_Graph(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpTemplateGraph(graph);
     graph.SetActive(true);
     QString series;
     for (int i = 0; i < 32; ++i)
         series += QChar(char16_t(128 + int(100 * std::sin(i / 4.0))));
     graph.SetGraphData(series);
+    MeasureItem(state, graph);
+}
+
+// The design look: box and grid only.
+void BM_GraphGridOnly(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpTemplateGraph(graph);
     MeasureItem(state, graph);
 }
 
@@ -194,20 +208,6 @@ BENCHMARK(BM_TrackBar);
 BENCHMARK(BM_TrackBarWithLabels);
 BENCHMARK(BM_LinearGauge);
 BENCHMARK(BM_Graph);
-
-void BM_GraphGridOnly(benchmark::State& state)
-{
-    TFMXGraph graph;
-    graph.resize(100, 100);
-    graph.SetXAxisFreq(8);
-    graph.SetYAxisFreq(32);
-    graph.SetXAxisPoints(32);
-    graph.SetYAxisMaximum(255);
-    graph.SetBackgroundColor(0xFFFFFFFF);
-    graph.SetOutlineColor(0xFF000000);
-    graph.SetMarkerColor(0xFF000000);
-    MeasureItem(state, graph);
-}
 BENCHMARK(BM_GraphGridOnly);
 BENCHMARK(BM_Label);
 

@@ -12,6 +12,10 @@
 //   RepaintRequests()    how many repaints the item has asked for (each setter that changes
 //                        the picture asks once); lets tests tell "stored" from "repainted"
 //   CanFocus()/SetCanFocus()  permission to take keyboard focus on a press (off by default)
+//   HitTest()/SetHitTest()    whether the item answers the mouse at all; when off, presses
+//                        go to whatever lies below it (the desktop)
+// Event handlers run inside the item's own input handling: a handler that removes the item
+// must do so with deleteLater(), never delete it on the spot.
 
 #include "core/DesignModel.h"
 
@@ -39,6 +43,9 @@ public:
 
     bool CanFocus() const;
     void SetCanFocus(bool on);
+
+    bool HitTest() const { return acceptedMouseButtons() != Qt::NoButton; }
+    void SetHitTest(bool on) { setAcceptedMouseButtons(on ? Qt::AllButtons : Qt::NoButton); }
 
     int RepaintRequests() const { return FRepaintRequests; }
 

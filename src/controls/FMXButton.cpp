@@ -6,24 +6,9 @@
 #include <QPainter>
 
 TFMXButton::TFMXButton(QGraphicsItem* parent)
-    : TFMXIndexedControl(parent)
+    : TFacedControl(parent)
 {
     resize(50, 25);
-}
-
-void TFMXButton::SetBackgroundColor(TAlphaColor c)
-{
-    StoreAndRepaint(FBackgroundColor, c);
-}
-
-void TFMXButton::SetOutlineColor(TAlphaColor c)
-{
-    StoreAndRepaint(FOutlineColor, c);
-}
-
-void TFMXButton::SetFontColor(TAlphaColor c)
-{
-    StoreAndRepaint(FFontColor, c);
 }
 
 void TFMXButton::SetState(bool on)
@@ -34,30 +19,20 @@ void TFMXButton::SetState(bool on)
         Repaint();
 }
 
-void TFMXButton::SetText(const QString& text)
-{
-    if (FCaption.SetText(text))
-        Repaint();
-}
-
-void TFMXButton::SetFontSize(float size)
-{
-    FCaption.SetFontSize(size);
-}
-
 void TFMXButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    FillRect(painter, R, FFaceBrush.Get(FState ? PressedColor(FBackgroundColor) : FBackgroundColor));
-    painter->setPen(FTextPen.Get(FFontColor, 1));
+    // The caption lies between the face and the border.
+    FillFace(painter, R, FState ? PressedColor(FBackgroundColor) : FBackgroundColor);
+    UseTextPen(painter);
     FCaption.Draw(painter, R, R);
-    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 2));
+    StrokeBorder(painter, R, 2);
 }
 
 void TFMXButton::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    TFMXIndexedControl::mousePressEvent(event);
+    TFacedControl::mousePressEvent(event);
     FMouseDownOnButton = true;
     FState = true;
     Repaint();
@@ -67,7 +42,7 @@ void TFMXButton::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void TFMXButton::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    TFMXIndexedControl::mouseReleaseEvent(event);
+    TFacedControl::mouseReleaseEvent(event);
     if (!FMouseDownOnButton)
         return;
     FState = false;

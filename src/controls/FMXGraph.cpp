@@ -109,6 +109,9 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 {
     const float W = Width(), H = Height();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The curve keeps 2 from every edge; a smaller box would draw it beyond them.
+    if (W < 4 || H < 4)
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
     FillRect(painter, rect(), FBoxBrush.Get(FBackgroundColor));
     StrokeRect(painter, rect(), FOutlinePen.Get(FOutlineColor, 2));
 

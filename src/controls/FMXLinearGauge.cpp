@@ -32,6 +32,10 @@ void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
 {
     const qreal opacity = painter->opacity();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The level bar keeps 3 from each side; a box narrower than that would draw it beyond
+    // the control's edges.
+    if (Width() < 6 || Height() < 6)
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
 
     FillRect(painter, rect(), FBoxBrush.Get(BackgroundColor()));
     StrokeRect(painter, rect(), FOutlinePen.Get(OutlineColor(), 2));

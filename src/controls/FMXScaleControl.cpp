@@ -157,6 +157,22 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
     const bool vertical = FDirection == dVertical;
     float pos = float(vertical ? T.bottom() : T.right());
 
+    // Ticks longer than the box is wide, or labels larger than it, would spill past the
+    // control's edges; only then is the drawing clipped (a clip costs little unturned but
+    // allocates under a rotation).
+    float widest = 0, tallest = 0;
+    for (const TLabel& label : FLabels) {
+        widest = std::max(widest, float(label.size.width()));
+        tallest = std::max(tallest, float(label.size.height()));
+    }
+    const float across = float(vertical ? T.width() : T.height());
+    const bool spills = (FShowTickMarks && FTickMarkSize > across)
+        || (FShowValues && (widest + 4 > W || tallest + 4 > H));
+    if (spills) {
+        canvas->save();
+        canvas->setClipRect(boundingRect(), Qt::IntersectClip);
+    }
+
     canvas->setFont(FFont);
     const QPen& tickPen = FTickPen.Get(layout.tickColor, 1);
     const QPen& fontPen = FLabelPen.Get(FFontColor, 1);
@@ -190,4 +206,6 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
         }
         pos -= spacing;
     }
+    if (spills)
+        canvas->restore();
 }

@@ -1,39 +1,12 @@
 #include "controls/FMXTextBox.h"
 
-#include "controls/Caption.h"
-
 #include <QPainter>
 #include <QTextLayout>
 
 TFMXTextBox::TFMXTextBox(QGraphicsItem* parent)
-    : TFMXControl(parent)
+    : TFacedControl(parent)
 {
     resize(50, 25);
-}
-
-void TFMXTextBox::SetBackgroundColor(TAlphaColor c)
-{
-    StoreAndRepaint(FBackgroundColor, c);
-}
-
-void TFMXTextBox::SetOutlineColor(TAlphaColor c)
-{
-    StoreAndRepaint(FOutlineColor, c);
-}
-
-void TFMXTextBox::SetFontColor(TAlphaColor c)
-{
-    StoreAndRepaint(FFontColor, c);
-}
-
-void TFMXTextBox::SetText(const QString& text)
-{
-    StoreAndRepaint(FText, text);
-}
-
-void TFMXTextBox::SetFontSize(float size)
-{
-    Store(FFontSize, size);
 }
 
 QRectF TFMXTextBox::TextRect() const
@@ -45,14 +18,15 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    FillRect(painter, R, FBoxBrush.Get(FBackgroundColor));
-    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 1));
+    FillFace(painter, R, FBackgroundColor);
+    StrokeBorder(painter, R, 1);
 
-    if (FText.isEmpty() || !(FFontSize > 0))
+    const QString& text = FCaption.Text();
+    if (text.isEmpty() || !(FontSize() > 0))
         return;
     // A fresh layout per paint: the text changes with every read-back value.
     const QRectF box = TextRect();
-    QTextLayout layout(FText, PixelFont(FFontSize));
+    QTextLayout layout(text, PixelFont(FontSize()));
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -71,7 +45,7 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     // Text beyond the box's height is clipped to the box.
     painter->save();
     painter->setClipRect(R, Qt::IntersectClip);
-    painter->setPen(FTextPen.Get(FFontColor, 1));
+    UseTextPen(painter);
     layout.draw(painter, box.topLeft());
     painter->restore();
 }

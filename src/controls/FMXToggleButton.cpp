@@ -7,7 +7,7 @@
 #include <algorithm>
 
 TFMXToggleButton::TFMXToggleButton(QGraphicsItem* parent)
-    : TFMXIndexedControl(parent)
+    : TFacedControl(parent)
 {
     resize(50, 25);
     SetLEDBaseColor(0xFFFF0000);
@@ -35,21 +35,6 @@ void TFMXToggleButton::SetLEDOffColor(TAlphaColor c)
     StoreAndRepaint(FLEDOffColor, c);
 }
 
-void TFMXToggleButton::SetBackgroundColor(TAlphaColor c)
-{
-    StoreAndRepaint(FBackgroundColor, c);
-}
-
-void TFMXToggleButton::SetOutlineColor(TAlphaColor c)
-{
-    StoreAndRepaint(FOutlineColor, c);
-}
-
-void TFMXToggleButton::SetFontColor(TAlphaColor c)
-{
-    StoreAndRepaint(FFontColor, c);
-}
-
 void TFMXToggleButton::SetActive(bool on)
 {
     StoreAndRepaint(FActive, on);
@@ -58,17 +43,6 @@ void TFMXToggleButton::SetActive(bool on)
 void TFMXToggleButton::SetState(bool on)
 {
     StoreAndRepaint(FState, on);
-}
-
-void TFMXToggleButton::SetText(const QString& text)
-{
-    if (FCaption.SetText(text))
-        Repaint();
-}
-
-void TFMXToggleButton::SetFontSize(float size)
-{
-    FCaption.SetFontSize(size);
 }
 
 QRectF TFMXToggleButton::LampRect() const
@@ -82,10 +56,10 @@ void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    FillRect(painter, R, FFaceBrush.Get(FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor));
-    StrokeRect(painter, R, FOutlinePen.Get(FOutlineColor, 2));
+    FillFace(painter, R, FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor);
+    StrokeBorder(painter, R, 2);
 
-    painter->setPen(FTextPen.Get(FFontColor, 1));
+    UseTextPen(painter);
     FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())), R);
 
     const QRectF lamp = LampRect();
@@ -97,7 +71,7 @@ void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 
 void TFMXToggleButton::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    TFMXIndexedControl::mousePressEvent(event);
+    TFacedControl::mousePressEvent(event);
     RequestFocus();
     FMouseDownOnButton = InLocalRect(event->pos());
     FButtonState = true;
@@ -110,7 +84,7 @@ void TFMXToggleButton::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void TFMXToggleButton::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    TFMXIndexedControl::mouseReleaseEvent(event);
+    TFacedControl::mouseReleaseEvent(event);
     if (!FMouseDownOnButton)
         return;
     FButtonState = false;

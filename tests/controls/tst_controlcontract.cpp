@@ -60,6 +60,9 @@ private slots:
     void pushButtonStateWhileHeld();
     void labelNeverInterpretsMarkup();
     void rotationKeepsPlaceAndSize();
+    void hitTestOffPassesClicksThrough();
+    void degenerateSizesPaint_data();
+    void degenerateSizesPaint();
 };
 
 void TestControlContract::varRef_data()
@@ -295,6 +298,78 @@ void TestControlContract::rotationKeepsPlaceAndSize()
     // A resize keeps the centre as the pivot.
     led->resize(60, 20);
     QCOMPARE(led->mapRectToScene(led->rect()).center(), QPointF(130, 60));
+}
+
+void TestControlContract::hitTestOffPassesClicksThrough()
+{
+    auto* below = new TFMXButton;
+    TControlScene scene(below, 100, 100);
+    auto* above = new TFMXLED;
+    scene.Scene().addItem(above);
+    above->SetBounds(0, 0, 100, 100);
+    int aboveClicks = 0, belowPresses = 0;
+    above->OnClick = [&](TDesktopItem*) { ++aboveClicks; };
+    below->OnChanged = [&](TFMXControl*, bool state) { belowPresses += state; };
+    scene.Click(QPointF(50, 50));
+    QCOMPARE(aboveClicks, 1);
+    QCOMPARE(belowPresses, 0);
+    above->SetHitTest(false);
+    QVERIFY(!above->HitTest());
+    scene.Click(QPointF(50, 50));
+    QCOMPARE(aboveClicks, 1);
+    QCOMPARE(belowPresses, 1);
+}
+
+void TestControlContract::degenerateSizesPaint_data()
+{
+    QTest::addColumn<TMaker>("make");
+    QTest::addColumn<QSizeF>("size");
+    const std::pair<const char*, TMaker> kinds[] = {
+        {"LED", Make<TFMXLED>()},          {"button", Make<TFMXButton>()},
+        {"toggle", Make<TFMXToggleButton>()}, {"text box", Make<TFMXTextBox>()},
+        {"track bar", Make<TFMXTrackBar>()}, {"gauge", Make<TFMXLinearGauge>()},
+        {"graph", Make<TFMXGraph>()}};
+    for (const auto& [name, make] : kinds) {
+        QTest::addRow("%s 0x0", name) << make << QSizeF(0, 0);
+        QTest::addRow("%s 1x1", name) << make << QSizeF(1, 1);
+        QTest::addRow("%s 3x300", name) << make << QSizeF(3, 300);
+        QTest::addRow("%s 300x3", name) << make << QSizeF(300, 3);
+    }
+}
+
+void TestControlContract::degenerateSizesPaint()
+{
+    QFETCH(TMaker, make);
+    QFETCH(QSizeF, size);
+    TFMXControl* control = make();
+    TControlScene scene(control, float(size.width()), float(size.height()), QPointF(5, 5));
+    // Every kind with text, labels and a curve switched on, so every layer runs.
+    if (auto* b = qobject_cast<TFMXButton*>(control)) {
+        b->SetText(QStringLiteral("Caption that does not fit"));
+        b->SetFontSize(14);
+    } else if (auto* t = qobject_cast<TFMXToggleButton*>(control)) {
+        t->SetText(QStringLiteral("Caption that does not fit"));
+        t->SetFontSize(14);
+    } else if (auto* x = qobject_cast<TFMXTextBox*>(control)) {
+        x->SetText(QStringLiteral("Text that does not fit"));
+        x->SetFontSize(14);
+    } else if (auto* s = qobject_cast<TFMXScaleControl*>(control)) {
+        s->SetShowValues(true);
+        s->SetValue(50);
+    } else if (auto* g = qobject_cast<TFMXGraph*>(control)) {
+        g->SetXAxisPoints(32);
+        g->SetYAxisMaximum(255);
+        g->SetActive(true);
+        g->SetGraphData(QStringLiteral("abc"));
+    }
+    const QImage image = scene.Render(QSize(320, 320));
+    // Whatever the control draws stays within its area plus the margin for centred strokes.
+    const QRectF allowed = QRectF(QPointF(5, 5), size).adjusted(-TDesktopItem::PaintMargin, -TDesktopItem::PaintMargin,
+                                                               TDesktopItem::PaintMargin, TDesktopItem::PaintMargin);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!allowed.contains(QPointF(x + 0.5, y + 0.5)) && image.pixel(x, y) != qRgb(255, 255, 255))
+                QFAIL(qPrintable(QString("ink at %1,%2").arg(x).arg(y)));
 }
 
 QTEST_MAIN(TestControlContract)

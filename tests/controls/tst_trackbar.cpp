@@ -47,12 +47,12 @@ struct TFixture
     TControlScene scene;
     QList<TEvent> events;
 };
-} // namespace
-
+// How a mismatching event shows in a failed comparison.
 char* toString(const TEvent& e)
 {
     return QTest::toString(QStringLiteral("%1(%2, used=%3)").arg(e.kind).arg(e.value).arg(e.beingUsed));
 }
+} // namespace
 
 class TestTrackBar : public QObject
 {
