@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A valid reply rebuilt with its own header must validate again.
         const QByteArray again = BuildLinkFrame(u"00:00:00:00:00:00", reply->MsgNum,
                                                 QByteArrayView(reply->Payload));
-        // (a byte sum over FFFF gets a fifth digit and cannot pass the four-digit test)
-        const bool fourDigits = LinkByteSum(QByteArrayView(again).chopped(4)) <= 0xFFFF;
-        if (fourDigits && (!ParseLinkReply(again) || ParseLinkReply(again)->Payload != reply->Payload))
+        const auto back = ParseLinkReply(again);
+        if (!back || back->Payload != reply->Payload || back->MsgNum != reply->MsgNum)
             __builtin_trap();
     }
     walkAll(bytes);

@@ -71,14 +71,29 @@ std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram)
     const qsizetype len = datagram.size();
     if (len < LinkMinFrameLength)
         return std::nullopt;
-    const auto checksum = ParseHexField(datagram.sliced(len - LinkChecksumLength));
-    if (!checksum || LinkByteSum(datagram.first(len - LinkChecksumLength)) != *checksum)
-        return std::nullopt;
+    // The checksum is normally four digits. A frame whose byte sum passed FFFF carries a
+    // wider one (as BuildLinkFrame writes it); without this a long reply, such as a few full
+    // graph series, could never be acknowledged. A wider field is taken only without a
+    // leading zero, so each frame has exactly one reading.
+    quint64 sum = LinkByteSum(datagram.first(len - LinkChecksumLength));
+    qsizetype digits = LinkChecksumLength;
+    for (;;) {
+        const auto checksum = ParseHexField(datagram.sliced(len - digits));
+        const bool shortest = digits == LinkChecksumLength || datagram[len - digits] != '0';
+        if (checksum && shortest && *checksum == sum)
+            break;
+        if (digits == LinkMaxChecksumLength || len - digits - 1 < LinkHeaderLength)
+            return std::nullopt;
+        ++digits;
+        sum -= quint8(datagram[len - digits]);
+        if (sum <= 0xFFFF)
+            return std::nullopt; // a sum that fits four digits is written with four
+    }
     const auto msgNum = ParseHexField(datagram.sliced(LinkMsgNumOffset, LinkMsgNumLength));
     if (!msgNum)
         return std::nullopt;
     TLinkReply reply;
     reply.MsgNum = qint32(*msgNum); // six digits: at most 0xFFFFFF
-    reply.Payload = datagram.sliced(LinkHeaderLength, len - LinkMinFrameLength).toByteArray();
+    reply.Payload = datagram.sliced(LinkHeaderLength, len - LinkHeaderLength - digits).toByteArray();
     return reply;
 }

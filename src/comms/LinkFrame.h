@@ -25,6 +25,8 @@ inline constexpr int LinkFillerLength = 15;
 inline constexpr int LinkHeaderLength = 38; // MAC + number + filler
 inline constexpr int LinkChecksumLength = 4;
 inline constexpr int LinkMinFrameLength = LinkHeaderLength + LinkChecksumLength; // 42
+// Widest checksum field read (a byte sum of up to 0xFFFFFFFF, far beyond any datagram).
+inline constexpr int LinkMaxChecksumLength = 8;
 // Largest number the six-digit field can carry. The link never hands out more (it wraps).
 inline constexpr qint32 LinkMaxMsgNum = 0xFFFFFF;
 
@@ -64,5 +66,6 @@ struct TLinkReply
 
 // Validates a received datagram: at least 42 bytes; the last four bytes hexadecimal and
 // equal to the byte sum of all bytes before them; bytes 17..22 hexadecimal. Anything else
-// gives nullopt. Bytes 0..16 and 23..37 are not examined.
+// gives nullopt. Bytes 0..16 and 23..37 are not examined. A byte sum above FFFF may also
+// come as a wider field (5 to 8 digits, no leading zero), as BuildLinkFrame writes it.
 std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram);

@@ -123,6 +123,16 @@ void TestLinkFrame::parseReply_data()
                                     << false << 0 << QByteArray();
     QTest::newRow("number with blank") << withChecksum("02:1A:BC:00:7F:E3 00001---------------")
                                        << false << 0 << QByteArray();
+    // A byte sum past FFFF comes with a wider checksum, as frames are built.
+    const QByteArray longBody = "02:1A:BC:00:7F:E3000009---------------" + QByteArray(600, 'x');
+    QTest::newRow("five-digit checksum") << longBody + LinkChecksumText(LinkByteSum(longBody)) << true << 9
+                                         << QByteArray(600, 'x');
+    QTest::newRow("wide checksum with leading zero")
+        << longBody + "0" + LinkChecksumText(LinkByteSum(longBody)) << false << 0 << QByteArray();
+    QTest::newRow("wide checksum for a small sum") << withChecksum("00:00:00:00:00:00000000---------------").insert(38, '0')
+                                                   << false << 0 << QByteArray();
+    QTest::newRow("low four digits of a wide sum")
+        << longBody + LinkChecksumText(LinkByteSum(longBody) & 0xFFFF).right(4) << false << 0 << QByteArray();
     // Header bytes outside the number are not examined; payload bytes are 8-bit.
     QTest::newRow("free header, 8-bit payload")
         << withChecksum(QByteArray("garbage-garbage!!00000Fxxxxxxxxxxxxxxx") + "\xff\x80z")
