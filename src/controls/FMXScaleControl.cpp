@@ -98,19 +98,19 @@ int TFMXScaleControl::TickCount() const
 
 QString TFMXScaleControl::TickLabel(int i) const
 {
-    const float v = float(i) * FStep + FMinimum;
+    const double v = double(i) * FStep + FMinimum;
     QString text;
-    if (!FormatValue(FValueFormat, double(v), text))
+    if (!FormatValue(FValueFormat, v, text))
         text.clear();
     return text;
 }
 
 float TFMXScaleControl::ValueToPosOver(float len) const
 {
-    const float range = FMaximum - FMinimum;
+    const double range = double(FMaximum) - double(FMinimum);
     if (!(range > 0))
         return 0;
-    const float p = (FValue - FMinimum) / range * len;
+    const float p = float((double(FValue) - FMinimum) / range * len);
     return p > len ? len : p;
 }
 

@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int vkEnd = 35;
@@ -61,18 +63,21 @@ float TFMXTrackBar::ValueToPos() const
 
 float TFMXTrackBar::PosToValue(float x) const
 {
-    const float range = Maximum() - Minimum();
+    const double range = double(Maximum()) - double(Minimum());
     if (!(range > 0))
         return 0;
     const float len = TrackLength();
     if (!(len > 0))
         return Minimum();
-    float v = Minimum() + x / len * range;
+    // A pointer far beyond the ends of a huge range may leave the float range; saturate
+    // rather than convert an out-of-range double.
+    constexpr double FloatMax = std::numeric_limits<float>::max();
+    float v = float(std::clamp(Minimum() + double(x) / len * range, -FloatMax, FloatMax));
     if (SnapToTickMarks()) {
         // Multiples of Step counted from zero, not from Minimum.
-        const float t = float(RoundHalfEven(double(v / Step())) * double(Step()));
+        const double t = RoundHalfEven(double(v) / Step()) * Step();
         if (t - SnapMargin() <= v && v <= t + SnapMargin())
-            v = t;
+            v = float(t);
     }
     if (v > Maximum())
         v = Maximum();
