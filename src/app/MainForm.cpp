@@ -356,13 +356,13 @@ void TMainForm::FormCreate()
 
     FState.DesignMode = true;
     FPlayModeOptionsButton->hide();
+    FStateBlock = WindowStateBlockName(FAppParam);
     if (StandAlone()) {
         LoadApp(FAppParam);
         FState.DesignMode = false;
     } else {
         RestoreWindowState();
     }
-    FStateBlock = WindowStateBlockName(FAppParam);
 
     SelectNone();
     UpdateTargetIPAddrDeviceDisplay();

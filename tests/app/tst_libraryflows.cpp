@@ -1,0 +1,298 @@
+// The settings page's library flows through the dialogs seam: save, new, load, delete, export
+// and import, the desktop colour on Done versus Back, and a restart that brings back the
+// unsaved workspace.
+
+#include "app/ImportSelector.h"
+#include "app/LibraryFlows.h"
+#include "app/LibrarySelector.h"
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "common/FakeNetwork.h"
+#include "common/RecordingDialogs.h"
+#include "designer/ColourBox.h"
+#include "designer/Designer.h"
+#include "designer/Desktop.h"
+#include "designer/Drawer.h"
+#include "core/WindowState.h"
+#include "library/Library.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+TControlRec Rec(quint8 kind, float x)
+{
+    TControlRec r;
+    r.CompType = kind;
+    r.X = x;
+    r.Y = 20;
+    r.width = 100;
+    r.height = 40;
+    r.Text = QStringLiteral("caption");
+    return r;
+}
+} // namespace
+
+class TestLibraryFlows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FHome;
+    RecordingDialogs FDialogs;
+    std::unique_ptr<FakeNetwork> FNet;
+
+    std::unique_ptr<TMainForm> Make(const QString& appParam = QString())
+    {
+        FNet = std::make_unique<FakeNetwork>();
+        TMainForm::Options o;
+        o.AppParam = appParam;
+        o.Dialogs = &FDialogs;
+        o.Comms = FNet->Comms.get();
+        o.LinkTransport = &FNet->Link;
+        o.DataFolder = FHome->path() + "/data/Kestrune";
+        o.ImportPath = FHome->path() + "/Downloads";
+        o.DesktopFolder = FHome->path() + "/Desktop";
+        o.ExecutableBaseName = QStringLiteral("Panelforge");
+        auto form = std::make_unique<TMainForm>(o);
+        form->show();
+        return form;
+    }
+    static int ControlCount(TMainForm& f) { return f.DesignControlList().size(); }
+    static void AddControls(TMainForm& f, int n)
+    {
+        for (int i = 0; i < n; ++i) f.CreateControl(Rec(otButton, 10 + 110 * i));
+    }
+    static void ChooseInLibrary(TMainForm& f, QPushButton* libraryButton, const QString& name)
+    {
+        QTest::mouseClick(libraryButton, Qt::LeftButton);
+        QListWidget* list = f.LibraryList()->LibraryListBox;
+        const auto items = list->findItems(name, Qt::MatchExactly);
+        QVERIFY2(items.size() == 1, qPrintable(name));
+        f.LibraryList()->LibraryListBoxItemClick(items.first());
+        QVERIFY(!f.LibraryList()->isOpen());
+    }
+
+private slots:
+    void initTestCase() { Drawer::setSlideMilliseconds(0); }
+    void init()
+    {
+        FHome = std::make_unique<QTemporaryDir>();
+        QVERIFY(FHome->isValid());
+        FDialogs.messages.clear();
+        FDialogs.pending.clear();
+    }
+
+    void saveRefusesAnEmptyName()
+    {
+        auto f = Make();
+        AddControls(*f, 1);
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.messages, QStringList{"Please enter an APP name!"});
+        QVERIFY(f->Library().AppNames().isEmpty());
+        QVERIFY(f->State().AppModified);
+    }
+
+    void saveWritesTheDesignAndClearsModified()
+    {
+        auto f = Make();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.messages, QStringList{"APP Design  : Tank\n\r\n\rSaved to Library"});
+        QCOMPARE(f->Library().AppNames(), QStringList{"Tank"});
+        QVERIFY(!f->State().AppModified);
+        TCollectingSink sink;
+        QCOMPARE(f->Library().LoadAppFromLibrary("Tank", sink), QString());
+        QCOMPARE(sink.controls.size(), 2);
+        QCOMPARE(sink.controls[1].X, 120.f);
+    }
+
+    void newAsksWhileModified_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("No") << int(QMessageBox::No) << false;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    }
+    void newAsksWhileModified()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cleared);
+        auto f = Make();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Pump");
+        f->SetDesktopColor(0xFF112233);
+        f->Settings()->GridSize->setValue(25);
+        f->Settings()->UpdateInterval->setValue(2.5);
+        f->SettingsButtonClick();
+        QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.pending.size(), 1);
+        QCOMPARE(FDialogs.pending[0].text, QString("Current APP not yet Saved!\n\r\n\rContinue ?"));
+        QCOMPARE(FDialogs.pending[0].defaultButton, QMessageBox::No);
+        QCOMPARE(ControlCount(*f), 2); // nothing happens before the answer
+        FDialogs.answer(QMessageBox::StandardButton(answer));
+        QCOMPARE(ControlCount(*f), cleared ? 0 : 2);
+        QCOMPARE(f->Settings()->CurrentAppName->text(), cleared ? QString() : QString("Pump"));
+        QCOMPARE(f->DesktopColor(), cleared ? 0xFFF0F0FFu : 0xFF112233u);
+        QCOMPARE(f->Settings()->GridSize->value(), cleared ? 10 : 25);
+        QCOMPARE(f->Settings()->UpdateInterval->value(), cleared ? 0.4 : 2.5);
+        QCOMPARE(f->SettingsPage()->isOpen(), !cleared);
+    }
+
+    void newWithoutChangesClearsAtOnce()
+    {
+        auto f = Make();
+        AddControls(*f, 1);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        // Deleting a control is no change that asks.
+        f->RemoveAllControls();
+        f->SettingsButtonClick();
+        QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
+        QVERIFY(FDialogs.pending.isEmpty());
+        QCOMPARE(f->Settings()->CurrentAppName->text(), QString());
+        QVERIFY(!f->SettingsPage()->isOpen());
+    }
+
+    void loadAsksWithItsOwnTextAndLoads()
+    {
+        auto f = Make();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        AddControls(*f, 1); // unsaved again, 3 controls
+        f->Settings()->CurrentAppName->setText("Other");
+        ChooseInLibrary(*f, f->Settings()->LoadAppButton, "Tank");
+        QTRY_COMPARE(FDialogs.pending.size(), 1);
+        QCOMPARE(FDialogs.pending[0].text, QString("APP not yet Saved!\n\r\n\rContinue ?"));
+        FDialogs.answer(QMessageBox::Yes);
+        QCOMPARE(ControlCount(*f), 2);
+        QCOMPARE(f->Settings()->CurrentAppName->text(), QString("Tank"));
+        QVERIFY(!f->State().AppModified);
+    }
+
+    void deleteOfTheOpenAppKeepsTheDesign()
+    {
+        auto f = Make();
+        AddControls(*f, 1);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        AddControls(*f, 1);
+        FDialogs.messages.clear();
+        ChooseInLibrary(*f, f->Settings()->DeleteAppButton, "Tank");
+        QTRY_COMPARE(FDialogs.pending.size(), 1);
+        QCOMPARE(FDialogs.pending[0].text, QString("Delete 'Tank'\n\r\n\rAre you sure ?"));
+        QCOMPARE(FDialogs.pending[0].defaultButton, QMessageBox::Cancel);
+        FDialogs.answer(QMessageBox::Yes);
+        QVERIFY(f->Library().AppNames().isEmpty());
+        QCOMPARE(ControlCount(*f), 2);
+        QVERIFY(f->State().AppModified);
+        QVERIFY(FDialogs.messages.isEmpty());
+    }
+
+    void librarySelectorListsSorted()
+    {
+        auto f = Make();
+        for (const QString name : {QStringLiteral("Zeta"), QStringLiteral("Alpha")}) {
+            f->Settings()->CurrentAppName->setText(name);
+            QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        }
+        QCOMPARE(f->Library().AppNames(), (QStringList{"Zeta", "Alpha"}));
+        QTest::mouseClick(f->Settings()->LoadAppButton, Qt::LeftButton);
+        QListWidget* list = f->LibraryList()->LibraryListBox;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QString("Alpha"));
+        QCOMPARE(list->item(1)->text(), QString("Zeta"));
+        // Cancel does nothing, whatever the last library button was.
+        QTest::mouseClick(f->LibraryList()->CancelButton, Qt::LeftButton);
+        QVERIFY(!f->LibraryList()->isOpen());
+        QVERIFY(FDialogs.pending.isEmpty());
+    }
+
+    void exportThenImportComesBackModified()
+    {
+        auto f = Make();
+        QDir().mkpath(f->ImportPath());
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank Demo");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        FDialogs.messages.clear();
+        ChooseInLibrary(*f, f->Settings()->ExportAppButton, "Tank Demo");
+        const QString adf = f->ImportPath() + "/TANK DEMO.ADF";
+        QTRY_VERIFY(QFile::exists(adf));
+        QCOMPARE(FDialogs.messages.size(), 1);
+        QVERIFY(FDialogs.messages[0].startsWith("APP Design  : Tank Demo\n\r\n\rExported to : "));
+
+        f->ImportSelector()->open();
+        QListWidget* list = f->ImportSelector()->findChild<QListWidget*>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QString("TANK DEMO"));
+        f->Flows().ImportListBoxItemClick(adf);
+        QVERIFY(FDialogs.pending.isEmpty()); // saved: nothing to lose
+        QCOMPARE(f->Settings()->CurrentAppName->text(), QString("Tank Demo"));
+        QCOMPARE(ControlCount(*f), 2);
+        QVERIFY(f->State().AppModified);
+        QVERIFY(!f->SettingsPage()->isOpen());
+    }
+
+    void desktopColourTakesEffectOnDoneOnly()
+    {
+        auto f = Make();
+        const TAlphaColor before = f->DesktopColor();
+        f->SettingsButtonClick();
+        f->DesktopColorBox()->SetColour(0xFFFF0000);
+        QVERIFY(f->BackKey()); // leaves the page without Done
+        QCOMPARE(f->DesktopColor(), before);
+        f->SettingsButtonClick();
+        QCOMPARE(f->DesktopColorBox()->Colour(), before | 0xFF000000u);
+        f->DesktopColorBox()->SetColour(0xFFFF0000);
+        QTest::mouseClick(f->Settings()->SettingsDoneButton, Qt::LeftButton);
+        QCOMPARE(f->DesktopColor(), 0xFFFF0000u);
+        QVERIFY(!f->SettingsPage()->isOpen());
+    }
+
+    void restartBringsBackTheUnsavedWorkspace()
+    {
+        {
+            auto f = Make();
+            AddControls(*f, 2);
+            f->Settings()->CurrentAppName->setText("Never Saved");
+            f->SetDesktopColor(0xFF204060);
+            f->close();
+            QVERIFY(QFile::exists(f->StateStore().filePath("Panelforge.data")));
+        }
+        auto f = Make();
+        QCOMPARE(ControlCount(*f), 2);
+        QCOMPARE(f->Settings()->CurrentAppName->text(), QString("Never Saved"));
+        QCOMPARE(f->DesktopColor(), 0xFF204060u);
+        QVERIFY(f->State().AppModified);
+        QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.pending.size(), 1);
+    }
+
+    void standAloneRunKeepsItsOwnStateAndReadsNone()
+    {
+        {
+            auto f = Make();
+            AddControls(*f, 1);
+            f->close();
+        }
+        auto f = Make(QStringLiteral("Tank"));
+        QCOMPARE(FDialogs.messages, QStringList{"Tank not found !"});
+        QCOMPARE(ControlCount(*f), 0); // the design-mode workspace is not read
+        f->close();
+        QVERIFY(QFile::exists(FHome->path() + "/data/Kestrune/~Panelforge_Panelforge-Tank.data"));
+    }
+};
+
+QTEST_MAIN(TestLibraryFlows)
+#include "tst_libraryflows.moc"
