@@ -19,7 +19,8 @@ TLibrarySelector::TLibrarySelector(QWidget* parent)
     LibraryListBox = new QListWidget(this);
     LibraryListBox->setObjectName(QStringLiteral("LibraryListBox"));
     LibraryListBox->setStyleSheet(QStringLiteral(
-        "QListWidget::item { height: 48px; margin: 10px 5px 0 5px; font-size: 14pt; }"));
+        "QListWidget { font-size: 14pt; }"
+        "QListWidget::item { padding-left: 5px; padding-right: 5px; border-bottom: 1px solid #dddddd; }"));
     body()->addWidget(LibraryListBox, 1);
     scrollArea()->setWidgetResizable(true);
 

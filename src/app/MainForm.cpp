@@ -140,6 +140,7 @@ void TMainForm::BuildHeader()
 
     FDoneButton = ToolbarButton(QStringLiteral("DONE"), QStringLiteral("DoneButton"), FHeader);
     FDoneButton->setFixedWidth(DoneWidth);
+    FDoneButton->setStyleSheet(QStringLiteral("padding: 0;"));
     row->addWidget(FDoneButton);
     FTestButton = ToolbarButton(QStringLiteral("Test"), QStringLiteral("TestButton"), FHeader);
     row->addWidget(FTestButton);
