@@ -10,6 +10,7 @@ namespace {
 
 constexpr int DefaultGeneralDigits = 15;
 constexpr int MaxDigits = 18;
+constexpr qsizetype MaxWidth = 256;
 
 struct TDigits
 {
@@ -192,8 +193,11 @@ bool FormatValue(const QString& format, double v, QString& out)
         } else {
             return false; // integer, string or pointer formats cannot take a float
         }
-        while (item.size() < width)
-            item = left ? item + QLatin1Char(' ') : QLatin1Char(' ') + item;
+        // A label never needs more room than this; a larger width is a broken format, and
+        // padding to it would only build a huge string.
+        const qsizetype padding = std::min<qsizetype>(width, MaxWidth) - item.size();
+        if (padding > 0)
+            item = left ? item + QString(padding, QLatin1Char(' ')) : QString(padding, QLatin1Char(' ')) + item;
         out += item;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "controls/FMXScaleControl.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
 
@@ -17,6 +18,7 @@ private slots:
     void formats_data();
     void formats();
     void localeSeparator();
+    void randomFormatsNeverOverrun();
 };
 
 void TestValueFormat::formats_data()
@@ -48,6 +50,7 @@ void TestValueFormat::formats_data()
     QTest::newRow("width pads left") << "%5g" << 7.0 << true << "    7";
     QTest::newRow("minus pads right") << "%-5g|" << 7.0 << true << "7    |";
     QTest::newRow("index 0") << "%0:g" << 7.0 << true << "7";
+    QTest::newRow("absurd width is capped") << "%99999g" << 7.0 << true << QString(255, ' ') + "7";
     QTest::newRow("no argument used") << "level" << 7.0 << true << "level";
     QTest::newRow("infinite") << "%g" << double(INFINITY) << true << "INF";
     QTest::newRow("integer format fails") << "%d" << 7.0 << false << "";
@@ -78,6 +81,24 @@ void TestValueFormat::localeSeparator()
     QCOMPARE(out, QStringLiteral("2,5"));
     QVERIFY(FormatValue(QStringLiteral("%n"), 1234.5, out));
     QCOMPARE(out, QStringLiteral("1.234,50"));
+}
+
+void TestValueFormat::randomFormatsNeverOverrun()
+{
+    // Formats built from the characters the parser reacts to, with every kind of value:
+    // each call must return, and a successful one must produce bounded text.
+    const QString alphabet = QStringLiteral("%%%gfenmdsx.-:0123456789* aZ");
+    const double values[] = {0.0, -0.0, 1.0, -123.456, 1e300, -1e-300, double(INFINITY), double(NAN), 1e15, 99999.5};
+    QRandomGenerator random(1234);
+    for (int round = 0; round < 20000; ++round) {
+        QString format;
+        const int length = int(random.bounded(12));
+        for (int i = 0; i < length; ++i)
+            format += alphabet[int(random.bounded(alphabet.size()))];
+        QString out;
+        if (FormatValue(format, values[random.bounded(int(std::size(values)))], out))
+            QVERIFY2(out.size() <= 12 * 256, qPrintable(format));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestValueFormat)
