@@ -13,6 +13,7 @@
 #include "ControlTestKit.h"
 #include "core/ColourMath.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <memory>
 
@@ -63,6 +64,7 @@ private slots:
     void hitTestOffPassesClicksThrough();
     void degenerateSizesPaint_data();
     void degenerateSizesPaint();
+    void randomSettingsPaintAndDrag();
 };
 
 void TestControlContract::varRef_data()
@@ -370,6 +372,56 @@ void TestControlContract::degenerateSizesPaint()
         for (int x = 0; x < image.width(); ++x)
             if (!allowed.contains(QPointF(x + 0.5, y + 0.5)) && image.pixel(x, y) != qRgb(255, 255, 255))
                 QFAIL(qPrintable(QString("ink at %1,%2").arg(x).arg(y)));
+}
+
+void TestControlContract::randomSettingsPaintAndDrag()
+{
+    // Settings drawn from the awkward corners of float (zero, negative, huge, tiny, not
+    // finite) must never hang, divide by zero into a crash, or convert out of range.
+    const float corners[] = {0.f, -0.f, 1.f, -1.f, 0.5f, 2.f, 127.f, 128.f, 255.f, 1e-30f, -1e-30f,
+                             3e38f, -3e38f, float(INFINITY), -float(INFINITY), float(NAN), 100.f, 12.5f};
+    QRandomGenerator random(42);
+    auto pick = [&] { return corners[random.bounded(int(std::size(corners)))]; };
+    for (int round = 0; round < 150; ++round) {
+        auto* bar = new TFMXTrackBar;
+        TControlScene barScene(bar, 60, 120);
+        bar->SetDirection(round % 2 ? dHorizontal : dVertical);
+        bar->SetMinimum(pick());
+        bar->SetMaximum(pick());
+        bar->SetStep(pick());
+        bar->SetValue(pick());
+        bar->SetThumbSize(pick());
+        bar->SetTickMarkSize(pick());
+        bar->SetSnapMargin(pick());
+        bar->SetSnapToTickMarks(true);
+        bar->SetShowValues(true);
+        bar->SetShowProgress(true);
+        barScene.Render(QSize(70, 130));
+        barScene.Press(bar->ThumbRect().center());
+        barScene.Move(QPointF(30, 60));
+        barScene.Move(QPointF(-1000, 5000));
+        barScene.Release(QPointF(30, 10));
+
+        auto* gauge = new TFMXLinearGauge;
+        TControlScene gaugeScene(gauge, 40, 120);
+        gauge->SetMinimum(pick());
+        gauge->SetMaximum(pick());
+        gauge->SetStep(pick());
+        gauge->SetValue(pick());
+        gauge->SetShowValues(true);
+        gaugeScene.Render(QSize(50, 130));
+
+        auto* graph = new TFMXGraph;
+        TControlScene graphScene(graph, 100, 100);
+        graph->SetXAxisFreq(pick());
+        graph->SetYAxisFreq(pick());
+        graph->SetXAxisPoints(pick());
+        graph->SetYAxisMinimum(pick());
+        graph->SetYAxisMaximum(pick());
+        graph->SetActive(true);
+        graph->SetGraphData(QStringLiteral("\u0000\u0001\uffff\u00ff\u7fff"));
+        graphScene.Render(QSize(110, 110));
+    }
 }
 
 QTEST_MAIN(TestControlContract)
