@@ -33,6 +33,10 @@ void TestColourText::keywordTable()
         QCOMPARE(qAlpha(t[i].Value), 255);
         if (i > 0)
             QVERIFY2(t[i - 1].Name.compare(n, Qt::CaseInsensitive) < 0, qPrintable(n));
+        // Every keyword reads as its value, and its value shows as the first such keyword.
+        QCOMPARE(ParseColour(n.mid(3)), std::optional<TAlphaColor>(t[i].Value));
+        const QString shown = ColourToText(t[i].Value);
+        QVERIFY(shown == n.mid(3) || shown.compare(n.mid(3), Qt::CaseInsensitive) < 0);
     }
     QVERIFY(!FindColourKeyword(QStringLiteral("claTransparent")));
     QCOMPARE(FindColourKeyword(QStringLiteral("CLAREBECCAPURPLE")).has_value(), false); // not in the SVG 1.1 list
@@ -122,7 +126,8 @@ void TestColourText::filter()
 }
 
 // Random text: the filter either leaves a colour name alone or leaves only the allowed
-// characters after the first; parsing never fails loudly and is stable under a second pass.
+// characters after the first, and filtering twice changes nothing more; every colour read
+// from text is shown as text that reads back to it.
 void TestColourText::randomInputStaysWithinTheRules()
 {
     QRandomGenerator rng(20261212);
@@ -138,9 +143,9 @@ void TestColourText::randomInputStaysWithinTheRules()
             for (int i = 1; i < f.size(); ++i)
                 QVERIFY2(QStringLiteral("#0123456789abcdef").contains(f[i].toLower()), qPrintable(s));
         QCOMPARE(FilterColourText(f), f);
-        const auto a = ParseColour(s);
-        const auto b = ParseColour(s);
-        QCOMPARE(a, b);
+        // A parsed colour shown as text reads back as the same colour.
+        if (const auto a = ParseColour(s))
+            QCOMPARE(ParseColour(ColourToText(*a)), a);
     }
 }
 
