@@ -1,0 +1,291 @@
+// The program's main window, started in stand-alone mode with an APP of the library, plays
+// it against vexlo-sim on the virtual LAN: a bound push
+// button pressed with real mouse events on the desktop view puts U3=1 and then U3=0 on the
+// wire; variables changed in the simulator light an LED, fill a text box, move a gauge and
+// draw a graph after the next readback; a silenced unit brings up the loss panel over a
+// faded desktop, and the panel goes when the unit answers again. The window's Timer1 handler
+// is ticked by the test (one tick per event-loop turn) so the steps are counted in ticks.
+
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "comms/TargetLink.h"
+#include "comms/VexloComms.h"
+#include "common/RecordingDialogs.h"
+#include "controls/FMXButton.h"
+#include "controls/FMXGraph.h"
+#include "controls/FMXLED.h"
+#include "controls/FMXLinearGauge.h"
+#include "controls/FMXTextBox.h"
+#include "designer/Drawer.h"
+#include "library/Library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+constexpr int MaxTicks = 3000; // hang guard only
+const QString UnitSerial = QStringLiteral("05-00000007");
+
+TControlRec Rec(quint8 kind, float x, float y, char id, int num)
+{
+    TControlRec r;
+    InitControlRec(r);
+    r.CompType = kind;
+    r.X = x;
+    r.Y = y;
+    r.width = kind == otGraph ? 150 : 80;
+    r.height = kind == otLinearGauge ? 150 : 60;
+    r.VarID = quint8(id);
+    r.VarNum = quint8(num);
+    r.MinimumValue = 0;
+    r.MaximumValue = 100;
+    return r;
+}
+} // namespace
+
+class TestPlayLan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pushButtonWritesOnTheWire();
+    void readbackReachesControls();
+    void silencedUnitShowsPanelUntilItAnswers();
+
+private:
+    void tick();
+    bool tickUntil(const std::function<bool()>& done);
+    bool control(const QString& command);
+    QStringList receivedRecords(int index) const;
+    template <class T>
+    T* controlAt(int index) const
+    {
+        return qobject_cast<T*>(FForm->DesignControlList().value(index));
+    }
+    void mouse(QGraphicsWidget* item, bool press);
+
+    QTemporaryDir FHome;
+    RecordingDialogs FDialogs;
+    QProcess FSim;
+    QByteArray FSimOut;
+    QList<QJsonObject> FLog;
+    QString FUnitAddr;
+    std::unique_ptr<VexloComms> FComms;
+    std::unique_ptr<TUdpLinkTransport> FTransport;
+    std::unique_ptr<TMainForm> FForm;
+    int FTicks = 0;
+};
+
+void TestPlayLan::initTestCase()
+{
+    if (qgetenv("PANELFORGE_ISOLATED_LAN") != "1")
+        QSKIP("needs the private virtual LAN (scripts/isolated-lan)");
+    QVERIFY(FHome.isValid());
+    qputenv("HOME", FHome.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (FHome.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (FHome.path() + "/config").toUtf8());
+    QLocale::setDefault(QLocale::c());
+    Drawer::setSlideMilliseconds(0);
+
+    FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
+    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
+    QVERIFY2(QFileInfo(sim).isExecutable(), qPrintable(sim));
+    const QStringList exec = qEnvironmentVariable("PANELFORGE_LAN_EXEC").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!exec.isEmpty() && !FUnitAddr.isEmpty());
+    FSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&FSim, &QProcess::readyReadStandardOutput, this, [this] {
+        FSimOut += FSim.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = FSimOut.indexOf('\n')) >= 0) {
+            FLog.append(QJsonDocument::fromJson(FSimOut.left(nl)).object());
+            FSimOut.remove(0, nl + 1);
+        }
+    });
+    FSim.start(exec.first(), exec.mid(1) << sim << QStringLiteral("--log") << QStringLiteral("-")
+                                         << QStringLiteral("--unit")
+                                         << FUnitAddr + QStringLiteral(",dev=5,serial=7,name=PLAYTEST"));
+    QVERIFY(FSim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FLog.cbegin(), FLog.cend(),
+                                         [](const QJsonObject& o) { return o.value("event") == "ready"; }),
+                             10000);
+
+    // The APP in the library: a push button, an LED, a text box, a gauge and a graph.
+    const QString dataFolder = FHome.path() + "/data/Kestrune";
+    QVERIFY(QDir().mkpath(dataFolder));
+    TDesignSettings settings;
+    settings.TargetSerial = UnitSerial;
+    settings.TargetNetBios = QStringLiteral("PLAYTEST");
+    settings.UpdateInterval = 0.4;
+    TControlRec button = Rec(otButton, 20, 20, 'U', 3);
+    button.VarIndex = 255;
+    TControlRec led = Rec(otLED, 120, 20, 'U', 10);
+    led.VarIndex = 255;
+    {
+        TLibrary library(dataFolder);
+        library.OpenLibrary();
+        library.SaveAppToLibrary(QStringLiteral("LanPlay"), settings,
+                                 {button, led, Rec(otTextBox, 220, 20, 'S', 9), Rec(otLinearGauge, 20, 120, 'W', 9),
+                                  Rec(otGraph, 120, 120, 'F', 9)});
+        QVERIFY(library.AppNames().contains(QStringLiteral("LanPlay")));
+    }
+
+    // The program's own discovery module and link socket, on the real (virtual) network.
+    FComms = std::make_unique<VexloComms>(std::make_unique<SystemHostNetwork>(),
+                                          std::make_unique<UdpDiscoveryTransport>(),
+                                          VexloComms::TimerMode::Manual);
+    FTransport = std::make_unique<TUdpLinkTransport>();
+    TMainForm::Options o;
+    o.AppParam = QStringLiteral("LanPlay"); // stand-alone: loads the APP and plays it at once
+    o.Dialogs = &FDialogs;
+    o.Comms = FComms.get();
+    o.LinkTransport = FTransport.get();
+    o.DataFolder = dataFolder;
+    o.ImportPath = FHome.path() + "/Downloads";
+    o.DesktopFolder = FHome.path() + "/Desktop";
+    FForm = std::make_unique<TMainForm>(o);
+    FForm->resize(600, 700);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY2(FDialogs.messages.isEmpty(), qPrintable(FDialogs.messages.join(" | ")));
+    QCOMPARE(FForm->DesignControlList().size(), 5);
+    QVERIFY(FForm->Timer1().isActive());
+    FForm->Timer1().stop(); // the test ticks the window's handler itself
+    QCOMPARE(FForm->Link().readbackRequest(), QString("000002U3000103U10000202S9000302W9000402F9"));
+    QVERIFY(tickUntil([this] { return FForm->Link().linkState() == TTargetLink::lsLinked; }));
+    QCOMPARE(FForm->Link().targetIPAddr(), FUnitAddr);
+    QVERIFY(tickUntil([this] { return !FForm->CommsLossIndicator()->isVisible(); }));
+}
+
+void TestPlayLan::cleanupTestCase()
+{
+    FForm.reset();
+    FTransport.reset();
+    FComms.reset();
+    if (FSim.state() == QProcess::NotRunning)
+        return;
+    FSim.write("quit\n");
+    if (!FSim.waitForFinished(5000)) {
+        FSim.kill();
+        FSim.waitForFinished();
+    }
+}
+
+void TestPlayLan::tick()
+{
+    ++FTicks;
+    FForm->Timer1Timer();
+    if (FTicks % 25 == 0)
+        FComms->Timer1Timer();
+    QTest::qWait(1);
+}
+
+bool TestPlayLan::tickUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < MaxTicks; ++i) {
+        if (done())
+            return true;
+        tick();
+    }
+    return done();
+}
+
+bool TestPlayLan::control(const QString& command)
+{
+    const qsizetype from = FLog.size();
+    FSim.write(command.toLatin1() + '\n');
+    for (int turn = 0; turn < MaxTicks; ++turn) {
+        for (qsizetype i = from; i < FLog.size(); ++i)
+            if (FLog[i].value("event") == "control" && FLog[i].value("command") == command)
+                return FLog[i].value("ok").toBool();
+        tick();
+    }
+    return false;
+}
+
+QStringList TestPlayLan::receivedRecords(int index) const
+{
+    QStringList out;
+    for (const QJsonObject& o : FLog) {
+        if (o.value("dir") != "in" || o.value("kind") != "message")
+            continue;
+        for (const QJsonValue& r : o.value("records").toArray())
+            if (r.toObject().value("index").toInt() == index)
+                out.append(r.toObject().value("text").toString());
+    }
+    return out;
+}
+
+// A real mouse press or release on the desktop view, where the control is drawn.
+void TestPlayLan::mouse(QGraphicsWidget* item, bool press)
+{
+    QGraphicsView* view = FForm->DesktopView();
+    const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
+    if (press)
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void TestPlayLan::pushButtonWritesOnTheWire()
+{
+    auto* button = controlAt<TFMXButton>(0);
+    QVERIFY(button);
+    mouse(button, true);
+    QVERIFY(button->BeingUsed());
+    QVERIFY(tickUntil([this] { return receivedRecords(0).contains("U3=1"); }));
+    mouse(button, false);
+    QVERIFY(!button->BeingUsed());
+    QVERIFY(tickUntil([this] { return receivedRecords(0).contains("U3=0"); }));
+    const QStringList writes = receivedRecords(0).filter(QStringLiteral("="));
+    QCOMPARE(writes, (QStringList{"U3=1", "U3=0"}));
+}
+
+void TestPlayLan::readbackReachesControls()
+{
+    auto* led = controlAt<TFMXLED>(1);
+    auto* box = controlAt<TFMXTextBox>(2);
+    auto* gauge = controlAt<TFMXLinearGauge>(3);
+    auto* graph = controlAt<TFMXGraph>(4);
+    QVERIFY(led && box && gauge && graph);
+    QVERIFY(graph->Active());
+    QVERIFY(control(QStringLiteral("set %1 U10 1").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 pump on").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 W9 62.5").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 F9 (((AAA").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] {
+        return led->State() && box->Text() == "pump on" && gauge->Value() == 62.5f && graph->Point(5) == quint16('A');
+    }));
+    QCOMPARE(graph->Point(0), quint16('('));
+    QCOMPARE(graph->Point(6), TFMXGraph::NoPoint);
+}
+
+void TestPlayLan::silencedUnitShowsPanelUntilItAnswers()
+{
+    QFrame* panel = FForm->CommsLossIndicator();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(control(QStringLiteral("silence %1").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] { return panel->isVisible(); }));
+    QVERIFY(FForm->Link().commsLoss());
+    QVERIFY(control(QStringLiteral("resume %1").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] { return !panel->isVisible(); }));
+    QVERIFY(control(QStringLiteral("set %1 S9 back again").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] { return controlAt<TFMXTextBox>(2)->Text() == "back again"; }));
+}
+
+QTEST_MAIN(TestPlayLan)
+#include "tst_play_lan.moc"
