@@ -14,15 +14,12 @@
 #include "controls/FMXTextBox.h"
 #include "controls/TextLabel.h"
 
-#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
-#include <QProcess>
 #include <QTest>
+
+#include "tst_link_lan_sim.h"
 
 #include <functional>
 #include <memory>
@@ -50,14 +47,10 @@ private:
     // event loop so datagrams are delivered.
     void tick();
     bool tickUntil(const std::function<bool()>& done, int maxTicks = MaxTicks);
-    bool control(const QString& command);
-    // Messages the simulator logged as received, as their record texts.
-    QStringList receivedRecords(int index) const;
+    bool control(const QString& command) { return FSim.control(command, [this] { tick(); }); }
     void press(QGraphicsWidget* item, QEvent::Type type);
 
-    QProcess FSim;
-    QByteArray FSimOut;
-    QList<QJsonObject> FLog;
+    LanSim FSim;
     QString FUnitAddr;
     std::unique_ptr<VexloComms> FComms;
     std::unique_ptr<TUdpLinkTransport> FTransport;
@@ -79,26 +72,7 @@ void TestLinkLan::initTestCase()
     QLocale::setDefault(QLocale::c());
     FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
     QVERIFY(!FUnitAddr.isEmpty());
-    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
-    QVERIFY2(QFileInfo(sim).isExecutable(), qPrintable(sim));
-    const QStringList exec = qEnvironmentVariable("PANELFORGE_LAN_EXEC").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QVERIFY(!exec.isEmpty());
-    FSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&FSim, &QProcess::readyReadStandardOutput, this, [this] {
-        FSimOut += FSim.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = FSimOut.indexOf('\n')) >= 0) {
-            FLog.append(QJsonDocument::fromJson(FSimOut.left(nl)).object());
-            FSimOut.remove(0, nl + 1);
-        }
-    });
-    FSim.start(exec.first(), exec.mid(1) << sim << QStringLiteral("--log") << QStringLiteral("-")
-                                         << QStringLiteral("--unit")
-                                         << FUnitAddr + QStringLiteral(",dev=5,serial=7,name=LINKTEST"));
-    QVERIFY(FSim.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FLog.cbegin(), FLog.cend(),
-                                         [](const QJsonObject& o) { return o.value("event") == "ready"; }),
-                             10000);
+    QVERIFY2(FSim.start(FUnitAddr + QStringLiteral(",dev=5,serial=7,name=LINKTEST")), "vexlo-sim did not start");
 
     FComms = std::make_unique<VexloComms>(std::make_unique<SystemHostNetwork>(),
                                           std::make_unique<UdpDiscoveryTransport>(),
@@ -154,13 +128,7 @@ void TestLinkLan::cleanupTestCase()
     FLink.reset();
     FTransport.reset();
     FComms.reset();
-    if (FSim.state() == QProcess::NotRunning)
-        return;
-    FSim.write("quit\n");
-    if (!FSim.waitForFinished(5000)) {
-        FSim.kill();
-        FSim.waitForFinished();
-    }
+    FSim.stop();
 }
 
 void TestLinkLan::tick()
@@ -182,33 +150,6 @@ bool TestLinkLan::tickUntil(const std::function<bool()>& done, int maxTicks)
     return done();
 }
 
-bool TestLinkLan::control(const QString& command)
-{
-    const qsizetype from = FLog.size();
-    FSim.write(command.toLatin1() + '\n');
-    // The acknowledgement comes on the simulator's output; the link keeps ticking meanwhile.
-    for (int turn = 0; turn < MaxTicks; ++turn) {
-        for (qsizetype i = from; i < FLog.size(); ++i)
-            if (FLog[i].value("event") == "control" && FLog[i].value("command") == command)
-                return FLog[i].value("ok").toBool();
-        tick();
-    }
-    return false;
-}
-
-QStringList TestLinkLan::receivedRecords(int index) const
-{
-    QStringList out;
-    for (const QJsonObject& o : FLog) {
-        if (o.value("dir") != "in" || o.value("kind") != "message")
-            continue;
-        for (const QJsonValue& r : o.value("records").toArray())
-            if (r.toObject().value("index").toInt() == index)
-                out.append(r.toObject().value("text").toString());
-    }
-    return out;
-}
-
 void TestLinkLan::press(QGraphicsWidget* item, QEvent::Type type)
 {
     QGraphicsSceneMouseEvent ev(type);
@@ -223,10 +164,10 @@ void TestLinkLan::pushButtonWritesOnTheWire()
 {
     press(FButton, QEvent::GraphicsSceneMousePress);
     QVERIFY(FButton->BeingUsed() && FButton->State());
-    QVERIFY(tickUntil([this] { return receivedRecords(45).contains("U3=1"); }));
+    QVERIFY(tickUntil([this] { return FSim.receivedRecords(45).contains("U3=1"); }));
     press(FButton, QEvent::GraphicsSceneMouseRelease);
-    QVERIFY(tickUntil([this] { return receivedRecords(45).contains("U3=0"); }));
-    const QStringList writes = receivedRecords(45).filter(QStringLiteral("="));
+    QVERIFY(tickUntil([this] { return FSim.receivedRecords(45).contains("U3=0"); }));
+    const QStringList writes = FSim.receivedRecords(45).filter(QStringLiteral("="));
     QCOMPARE(writes.first(), QString("U3=1"));
     QCOMPARE(writes.last(), QString("U3=0"));
     QVERIFY(tickUntil([this] { return FLink->queue().isEmpty(); }));

@@ -20,17 +20,14 @@
 #include "library/Library.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tst_link_lan_sim.h"
 
 #include <functional>
 #include <memory>
@@ -70,8 +67,7 @@ private slots:
 private:
     void tick();
     bool tickUntil(const std::function<bool()>& done);
-    bool control(const QString& command);
-    QStringList receivedRecords(int index) const;
+    bool control(const QString& command) { return FSim.control(command, [this] { tick(); }); }
     template <class T>
     T* controlAt(int index) const
     {
@@ -81,9 +77,7 @@ private:
 
     QTemporaryDir FHome;
     RecordingDialogs FDialogs;
-    QProcess FSim;
-    QByteArray FSimOut;
-    QList<QJsonObject> FLog;
+    LanSim FSim;
     QString FUnitAddr;
     std::unique_ptr<VexloComms> FComms;
     std::unique_ptr<TUdpLinkTransport> FTransport;
@@ -103,26 +97,8 @@ void TestPlayLan::initTestCase()
     Drawer::setSlideMilliseconds(0);
 
     FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
-    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
-    QVERIFY2(QFileInfo(sim).isExecutable(), qPrintable(sim));
-    const QStringList exec = qEnvironmentVariable("PANELFORGE_LAN_EXEC").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QVERIFY(!exec.isEmpty() && !FUnitAddr.isEmpty());
-    FSim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&FSim, &QProcess::readyReadStandardOutput, this, [this] {
-        FSimOut += FSim.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = FSimOut.indexOf('\n')) >= 0) {
-            FLog.append(QJsonDocument::fromJson(FSimOut.left(nl)).object());
-            FSimOut.remove(0, nl + 1);
-        }
-    });
-    FSim.start(exec.first(), exec.mid(1) << sim << QStringLiteral("--log") << QStringLiteral("-")
-                                         << QStringLiteral("--unit")
-                                         << FUnitAddr + QStringLiteral(",dev=5,serial=7,name=PLAYTEST"));
-    QVERIFY(FSim.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FLog.cbegin(), FLog.cend(),
-                                         [](const QJsonObject& o) { return o.value("event") == "ready"; }),
-                             10000);
+    QVERIFY(!FUnitAddr.isEmpty());
+    QVERIFY2(FSim.start(FUnitAddr + QStringLiteral(",dev=5,serial=7,name=PLAYTEST")), "vexlo-sim did not start");
 
     // The APP in the library: a push button, an LED, a text box, a gauge and a graph.
     const QString dataFolder = FHome.path() + "/data/Kestrune";
@@ -176,13 +152,7 @@ void TestPlayLan::cleanupTestCase()
     FForm.reset();
     FTransport.reset();
     FComms.reset();
-    if (FSim.state() == QProcess::NotRunning)
-        return;
-    FSim.write("quit\n");
-    if (!FSim.waitForFinished(5000)) {
-        FSim.kill();
-        FSim.waitForFinished();
-    }
+    FSim.stop();
 }
 
 void TestPlayLan::tick()
@@ -204,32 +174,6 @@ bool TestPlayLan::tickUntil(const std::function<bool()>& done)
     return done();
 }
 
-bool TestPlayLan::control(const QString& command)
-{
-    const qsizetype from = FLog.size();
-    FSim.write(command.toLatin1() + '\n');
-    for (int turn = 0; turn < MaxTicks; ++turn) {
-        for (qsizetype i = from; i < FLog.size(); ++i)
-            if (FLog[i].value("event") == "control" && FLog[i].value("command") == command)
-                return FLog[i].value("ok").toBool();
-        tick();
-    }
-    return false;
-}
-
-QStringList TestPlayLan::receivedRecords(int index) const
-{
-    QStringList out;
-    for (const QJsonObject& o : FLog) {
-        if (o.value("dir") != "in" || o.value("kind") != "message")
-            continue;
-        for (const QJsonValue& r : o.value("records").toArray())
-            if (r.toObject().value("index").toInt() == index)
-                out.append(r.toObject().value("text").toString());
-    }
-    return out;
-}
-
 // A real mouse press or release on the desktop view, where the control is drawn.
 void TestPlayLan::mouse(QGraphicsWidget* item, bool press)
 {
@@ -247,11 +191,11 @@ void TestPlayLan::pushButtonWritesOnTheWire()
     QVERIFY(button);
     mouse(button, true);
     QVERIFY(button->BeingUsed());
-    QVERIFY(tickUntil([this] { return receivedRecords(0).contains("U3=1"); }));
+    QVERIFY(tickUntil([this] { return FSim.receivedRecords(0).contains("U3=1"); }));
     mouse(button, false);
     QVERIFY(!button->BeingUsed());
-    QVERIFY(tickUntil([this] { return receivedRecords(0).contains("U3=0"); }));
-    const QStringList writes = receivedRecords(0).filter(QStringLiteral("="));
+    QVERIFY(tickUntil([this] { return FSim.receivedRecords(0).contains("U3=0"); }));
+    const QStringList writes = FSim.receivedRecords(0).filter(QStringLiteral("="));
     QCOMPARE(writes, (QStringList{"U3=1", "U3=0"}));
 }
 
