@@ -39,9 +39,15 @@ QFont Roboto(int points)
 
 } // namespace
 
-QString MakerUrl() { return QStringLiteral(PANELFORGE_MAKER_URL); }
+QString MakerUrl()
+{
+    return QStringLiteral(PANELFORGE_MAKER_URL);
+}
 
-QString AboutVersionText() { return QStringLiteral("Version : ") + GetAppVersion(QStringLiteral(PANELFORGE_VERSION)); }
+QString AboutVersionText()
+{
+    return QStringLiteral("Version : ") + GetAppVersion(QStringLiteral(PANELFORGE_VERSION));
+}
 
 QPixmap PanelforgeWordmark(int height, const QColor& textColour)
 {
@@ -68,7 +74,8 @@ QPixmap PanelforgeWordmark(int height, const QColor& textColour)
     p.drawRoundedRect(face, glyph * 0.18, glyph * 0.18);
     const qreal u = face.width() / 10;
     p.setBrush(QColor(255, 255, 255, 220));
-    p.drawRoundedRect(QRectF(face.left() + 2 * u, face.top() + 2 * u, 1.2 * u, 6 * u), 0.6 * u, 0.6 * u);
+    p.drawRoundedRect(QRectF(face.left() + 2 * u, face.top() + 2 * u, 1.2 * u, 6 * u), 0.6 * u,
+                      0.6 * u);
     p.setBrush(QColor(0xff, 0xb3, 0x00));
     p.drawEllipse(QRectF(face.left() + 1.3 * u, face.top() + 5 * u, 2.6 * u, 2.6 * u));
     p.setBrush(QColor(255, 255, 255, 220));
@@ -87,10 +94,11 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
 {
     setObjectName(QStringLiteral("AboutPage"));
     titleLabel()->setPixmap(PanelforgeWordmark(34, Qt::white));
-    setStyleSheet(styleSheet()
-                  + QStringLiteral("QPushButton#AboutPageOKButton { color: white; background: #2f6fd6;"
-                                   "  border: none; border-radius: 6px; padding: 8px 40px; }"
-                                   "QPushButton#AboutPageOKButton:pressed { background: #1f4f9f; }"));
+    setStyleSheet(
+        styleSheet() +
+        QStringLiteral("QPushButton#AboutPageOKButton { color: white; background: #2f6fd6;"
+                       "  border: none; border-radius: 6px; padding: 8px 40px; }"
+                       "QPushButton#AboutPageOKButton:pressed { background: #1f4f9f; }"));
 
     // The logo area: the wordmark again, large, over the version line.
     AboutPageLogo = new QLabel(this);
@@ -116,7 +124,8 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
     body()->addWidget(AboutPageText);
     body()->addSpacing(12);
 
-    AboutPageMoreInfoLabel = new QLabel(QStringLiteral("For more information on Kestrune devices goto"), this);
+    AboutPageMoreInfoLabel =
+        new QLabel(QStringLiteral("For more information on Kestrune devices goto"), this);
     AboutPageMoreInfoLabel->setObjectName(QStringLiteral("AboutPageMoreInfoLabel"));
     AboutPageMoreInfoLabel->setFont(Roboto(14));
     AboutPageMoreInfoLabel->setAlignment(Qt::AlignCenter);
@@ -145,8 +154,8 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
 
 bool TAboutPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Label14 && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == Label14 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunGuarded([this] { Label14Click(); });
         return true;
     }
@@ -154,7 +163,8 @@ bool TAboutPage::eventFilter(QObject* watched, QEvent* event)
     // width, so it asks for that height itself whenever its width changes.
     if (watched == AboutPageText && event->type() == QEvent::Resize) {
         const int need = AboutPageText->heightForWidth(AboutPageText->width());
-        if (need > 0 && AboutPageText->minimumHeight() != need) AboutPageText->setMinimumHeight(need);
+        if (need > 0 && AboutPageText->minimumHeight() != need)
+            AboutPageText->setMinimumHeight(need);
     }
     return Drawer::eventFilter(watched, event);
 }
@@ -170,6 +180,12 @@ void TAboutPage::SetVersionText(const QString& version)
     AboutPageVersionLabel->setText(QStringLiteral("Version : ") + version);
 }
 
-void TAboutPage::Label14Click() { ShellOpen(MakerUrl()); }
+void TAboutPage::Label14Click()
+{
+    ShellOpen(MakerUrl());
+}
 
-void TAboutPage::AboutPageOKButtonClick() { close(); }
+void TAboutPage::AboutPageOKButtonClick()
+{
+    close();
+}

@@ -12,9 +12,15 @@
 
 namespace {
 
-QString Value(const TDeviceValues& values, const char* key) { return values.value(QString::fromLatin1(key)); }
+QString Value(const TDeviceValues& values, const char* key)
+{
+    return values.value(QString::fromLatin1(key));
+}
 
-QString Pad(const QString& text, int width) { return PadLeft(text, width, u'0'); }
+QString Pad(const QString& text, int width)
+{
+    return PadLeft(text, width, u'0');
+}
 
 } // namespace
 
@@ -34,14 +40,15 @@ QStringList DeviceInformationLines(const TDeviceValues& values)
     QStringList lines;
     const auto add = [&lines](const QString& line) { lines << line << QString(); };
 
-    add(QStringLiteral("Serial Number : ") + Pad(Value(values, "DevNo"), 2) + u'-'
-        + Pad(Value(values, "SerialNo"), 8));
+    add(QStringLiteral("Serial Number : ") + Pad(Value(values, "DevNo"), 2) + u'-' +
+        Pad(Value(values, "SerialNo"), 8));
     add(QStringLiteral("NetBios Name : ") + Value(values, "NetBiosName"));
     add(QStringLiteral("MAC Address : ") + Value(values, "MACAddr"));
     add(QStringLiteral("IPv4 Address : ") + Value(values, "IPAddr"));
     add(QStringLiteral("HTTP Port : ") + Value(values, "HTTPPort"));
-    add(Value(values, "WifiEnabled") == QStringLiteral("0") ? QStringLiteral("WIFI Module Fitted : NO")
-                                                             : QStringLiteral("WIFI Module Fitted : YES"));
+    add(Value(values, "WifiEnabled") == QStringLiteral("0")
+            ? QStringLiteral("WIFI Module Fitted : NO")
+            : QStringLiteral("WIFI Module Fitted : YES"));
 
     const QString connection = Value(values, "ConnectionType");
     if (!connection.isEmpty()) {
@@ -54,8 +61,8 @@ QStringList DeviceInformationLines(const TDeviceValues& values)
     }
     lines << QString();
 
-    add(QStringLiteral("Firmware Version : ") + Pad(Value(values, "CoProVer"), 3) + u'-'
-        + Pad(Value(values, "MainProVer"), 5));
+    add(QStringLiteral("Firmware Version : ") + Pad(Value(values, "CoProVer"), 3) + u'-' +
+        Pad(Value(values, "MainProVer"), 5));
     add(QStringLiteral("Bootloader Version : ") + Pad(Value(values, "BootLoaderVer"), 3));
 
     const int count = ExpansionDeviceCount(values);
@@ -63,9 +70,10 @@ QStringList DeviceInformationLines(const TDeviceValues& values)
     if (count > 0) {
         lines << QStringLiteral("Expansion Devices") << QStringLiteral("-----------------");
         for (int k = 1; k <= count; ++k) {
-            lines << QString::number(k) + QStringLiteral(" - ")
-                         + Pad(values.value(QStringLiteral("Exp%1Type").arg(k)), 3) + QStringLiteral("  S/N:")
-                         + Pad(values.value(QStringLiteral("Exp%1SerialNo").arg(k)), 8);
+            lines << QString::number(k) + QStringLiteral(" - ") +
+                         Pad(values.value(QStringLiteral("Exp%1Type").arg(k)), 3) +
+                         QStringLiteral("  S/N:") +
+                         Pad(values.value(QStringLiteral("Exp%1SerialNo").arg(k)), 8);
         }
     }
     return lines;
@@ -90,9 +98,9 @@ TDeviceInfoPage::TDeviceInfoPage(QWidget* parent)
     OKButton->setDefault(true);
     // The page can be as narrow as 250 pixels: a smaller title leaves room for OK, and the
     // page, which ends above the window's bottom, gets a bottom edge.
-    setStyleSheet(styleSheet()
-                  + QStringLiteral("QLabel#DrawerTitle { font-size: 13pt; }"
-                                   "TDeviceInfoPage { border-bottom: 1px solid #b0b0b0; }"));
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QLabel#DrawerTitle { font-size: 13pt; }"
+                                 "TDeviceInfoPage { border-bottom: 1px solid #b0b0b0; }"));
 
     // Read-only lines that take no clicks and no focus; the label sizes itself to its lines and
     // the drawer's body scrolls when they do not fit.
@@ -120,8 +128,9 @@ void TDeviceInfoPage::ShowDeviceInformation(const TDeviceValues& values, const Q
 void TDeviceInfoPage::ResizeInformationPanel(const QSizeF& listViewSize)
 {
     const QFontMetricsF metrics(QApplication::font());
-    const QSize size = InformationPanelSize(listViewSize, Lines(),
-                                            [&metrics](const QString& line) { return metrics.horizontalAdvance(line); });
+    const QSize size = InformationPanelSize(listViewSize, Lines(), [&metrics](const QString& line) {
+        return metrics.horizontalAdvance(line);
+    });
     // The page is pinned to the top of the window and ends above its bottom edge. A list too
     // small for the rule would make the page vanish while it counts as open, so the page keeps
     // at least its header and a little room.
@@ -130,7 +139,10 @@ void TDeviceInfoPage::ResizeInformationPanel(const QSizeF& listViewSize)
     reposition();
 }
 
-void TDeviceInfoPage::DeviceInfoPageOKButtonClick() { close(); }
+void TDeviceInfoPage::DeviceInfoPageOKButtonClick()
+{
+    close();
+}
 
 QStringList TDeviceInfoPage::Lines() const
 {

@@ -13,7 +13,8 @@ TImportSelector::TImportSelector(QWidget* parent)
     : Drawer(QStringLiteral("APP File Import"), 250, Drawer::RightSide, parent)
 {
     setObjectName(QStringLiteral("ImportSelector"));
-    CancelButton = addHeaderButton(QStringLiteral("Cancel"), QStringLiteral("ImportSelectorCancelButton"));
+    CancelButton =
+        addHeaderButton(QStringLiteral("Cancel"), QStringLiteral("ImportSelectorCancelButton"));
     CancelButton->setProperty("cancelStyle", true);
 
     ImportPathDisplay = new QLabel(QStringLiteral("Path : "), this);
@@ -31,14 +32,17 @@ TImportSelector::TImportSelector(QWidget* parent)
     QFont itemFont = ImportListBox->font();
     itemFont.setPointSize(14);
     ImportListBox->setFont(itemFont);
-    ImportListBox->setStyleSheet(QStringLiteral(
-        "QListWidget::item { height: 48px; margin: 10px 5px 0 5px; }"));
+    ImportListBox->setStyleSheet(
+        QStringLiteral("QListWidget::item { height: 48px; margin: 10px 5px 0 5px; }"));
     body()->addWidget(ImportListBox, 1);
 
-    connect(this, &Drawer::startsShowing, this, [this] { RunGuarded([this] { ImportSelectorStartShowing(); }); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { ImportSelectorCancelButtonClick(); });
-    connect(ImportListBox, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { RunGuarded([this, item] { ImportListBoxItemClick(item); }); });
+    connect(this, &Drawer::startsShowing, this,
+            [this] { RunGuarded([this] { ImportSelectorStartShowing(); }); });
+    connect(CancelButton, &QPushButton::clicked, this,
+            [this] { ImportSelectorCancelButtonClick(); });
+    connect(ImportListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        RunGuarded([this, item] { ImportListBoxItemClick(item); });
+    });
 }
 
 void TImportSelector::SetImportPath(const QString& path)
@@ -67,7 +71,10 @@ void TImportSelector::ImportSelectorStartShowing()
     }
 }
 
-void TImportSelector::ImportSelectorCancelButtonClick() { close(); }
+void TImportSelector::ImportSelectorCancelButtonClick()
+{
+    close();
+}
 
 void TImportSelector::ImportListBoxItemClick(QListWidgetItem* item)
 {

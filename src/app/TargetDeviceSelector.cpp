@@ -15,7 +15,10 @@
 
 namespace {
 
-QString Key(const char* name) { return QString::fromLatin1(name); }
+QString Key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // The list's sizes are those of the window layout, in device-independent pixels: fonts are
 // sized in pixels so that the two detail lines fit the 75-pixel item on every screen.
@@ -38,7 +41,8 @@ public:
         return {0, TTargetDeviceSelector::ItemHeight};
     }
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         p->save();
         const QRect r = option.rect;
@@ -59,7 +63,8 @@ public:
         p->setFont(ListFont(TTargetDeviceSelector::DetailTextPoints));
         p->setPen(QColor(0x30, 0x30, 0x30));
         const QRect detail = textArea.adjusted(0, TTargetDeviceSelector::DetailOffset, 0, 0);
-        p->drawText(detail, Qt::AlignLeft | Qt::AlignTop, index.data(TTargetDeviceSelector::DetailRole).toString());
+        p->drawText(detail, Qt::AlignLeft | Qt::AlignTop,
+                    index.data(TTargetDeviceSelector::DetailRole).toString());
 
         // The "more" accessory: a rounded box with a chevron pointing right.
         p->setRenderHint(QPainter::Antialiasing, true);
@@ -83,7 +88,10 @@ public:
 class TItemClickFilter : public QObject
 {
 public:
-    explicit TItemClickFilter(TTargetDeviceSelector* selector) : QObject(selector), FSelector(selector) {}
+    explicit TItemClickFilter(TTargetDeviceSelector* selector)
+        : QObject(selector), FSelector(selector)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -95,11 +103,13 @@ protected:
                 const QPoint pos = me->position().toPoint();
                 const QModelIndex index = list->indexAt(pos);
                 if (index.isValid()) {
-                    const auto part = TTargetDeviceSelector::AccessoryRect(list->visualRect(index)).contains(pos)
-                                          ? TTargetDeviceSelector::ipAccessory
-                                          : TTargetDeviceSelector::ipItem;
+                    const auto part =
+                        TTargetDeviceSelector::AccessoryRect(list->visualRect(index)).contains(pos)
+                            ? TTargetDeviceSelector::ipAccessory
+                            : TTargetDeviceSelector::ipItem;
                     const int row = index.row();
-                    RunGuarded([this, row, part] { FSelector->DevicesListViewItemClickEx(row, part); });
+                    RunGuarded(
+                        [this, row, part] { FSelector->DevicesListViewItemClickEx(row, part); });
                 }
             }
         }
@@ -138,14 +148,14 @@ TDeviceValues DeviceDataValues(const TVexloUnitInfo& unit)
 
 QString DeviceItemText(const TDeviceValues& values)
 {
-    return QStringLiteral("Sn: ") + values.value(Key("FullSerial")) + QStringLiteral(" __ \"")
-           + values.value(Key("NetBiosName")) + QStringLiteral("\"");
+    return QStringLiteral("Sn: ") + values.value(Key("FullSerial")) + QStringLiteral(" __ \"") +
+           values.value(Key("NetBiosName")) + QStringLiteral("\"");
 }
 
 QString DeviceItemDetail(const TDeviceValues& values)
 {
-    return QStringLiteral("MAC: ") + values.value(Key("MACAddr")) + QStringLiteral("\r\nIPv4: ")
-           + values.value(Key("IPAddr"));
+    return QStringLiteral("MAC: ") + values.value(Key("MACAddr")) + QStringLiteral("\r\nIPv4: ") +
+           values.value(Key("IPAddr"));
 }
 
 TTargetDevice TargetFromValues(const TDeviceValues& values)
@@ -154,7 +164,8 @@ TTargetDevice TargetFromValues(const TDeviceValues& values)
             values.value(Key("NetBiosName"))};
 }
 
-void ShowTargetDeviceFields(QLineEdit* serialField, QLineEdit* netbiosField, const QString& targetIPAddr)
+void ShowTargetDeviceFields(QLineEdit* serialField, QLineEdit* netbiosField,
+                            const QString& targetIPAddr)
 {
     const bool known = !targetIPAddr.isEmpty();
     if (serialField) serialField->setEnabled(known);
@@ -165,7 +176,8 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     : Drawer(QStringLiteral("Target Device"), 360, Drawer::RightSide, parent)
 {
     setObjectName(QStringLiteral("TargetDeviceSelector"));
-    DoneButton = addHeaderButton(QStringLiteral("Done"), QStringLiteral("TargetDeviceSelectorDoneButton"));
+    DoneButton =
+        addHeaderButton(QStringLiteral("Done"), QStringLiteral("TargetDeviceSelectorDoneButton"));
 
     DevicesListView = new QListWidget(this);
     DevicesListView->setObjectName(QStringLiteral("DevicesListView"));
@@ -196,7 +208,8 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     row->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addWidget(footer);
 
-    connect(this, &Drawer::startsShowing, this, [this] { RunGuarded([this] { SelectTargetInList(); }); });
+    connect(this, &Drawer::startsShowing, this,
+            [this] { RunGuarded([this] { SelectTargetInList(); }); });
     connect(DoneButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { TargetDeviceSelectorDoneButtonClick(); }); });
     connect(RefreshDevicesListButton, &QPushButton::clicked, this,
@@ -205,8 +218,8 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
 
 QRect TTargetDeviceSelector::AccessoryRect(const QRect& itemRect)
 {
-    return {itemRect.right() - 8 - AccessoryWidth + 1, itemRect.center().y() - AccessoryHeight / 2 + 1,
-            AccessoryWidth, AccessoryHeight};
+    return {itemRect.right() - 8 - AccessoryWidth + 1,
+            itemRect.center().y() - AccessoryHeight / 2 + 1, AccessoryWidth, AccessoryHeight};
 }
 
 void TTargetDeviceSelector::VexloCommsListChange(const QList<TVexloUnitInfo>& units)
@@ -270,7 +283,8 @@ void TTargetDeviceSelector::TargetDeviceSelectorDoneButtonClick()
         // The listed entry carries the unit's latest name; the copy from the click stands in
         // when the unit has dropped out of the list since.
         const int position = SelectedDevicePosition();
-        const TTargetDevice target = TargetFromValues(position >= 0 ? ItemValues(position) : FMarked);
+        const TTargetDevice target =
+            TargetFromValues(position >= 0 ? ItemValues(position) : FMarked);
         emit targetChosen(target.Serial, target.NetBios);
     }
     close();

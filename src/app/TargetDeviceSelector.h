@@ -75,7 +75,11 @@ class TTargetDeviceSelector : public Drawer
 {
     Q_OBJECT
 public:
-    enum TItemPart { ipItem, ipAccessory };
+    enum TItemPart
+    {
+        ipItem,
+        ipAccessory
+    };
 
     static constexpr int ItemHeight = 75;
     static constexpr int AccessoryWidth = 38;

@@ -13,7 +13,10 @@
 namespace {
 
 QStringList g_opened;
-void RecordOpen(const QString& target) { g_opened << target; }
+void RecordOpen(const QString& target)
+{
+    g_opened << target;
+}
 
 // Writes a picture of the widget for the documentation when PANELFORGE_DRAWER_SHOTS names a folder.
 void SaveShot(QWidget* w, const char* name)
@@ -49,13 +52,16 @@ private slots:
         QCOMPARE(AboutVersionText(), QStringLiteral("Version : 1.0.3.0"));
         const QString text = FPage->AboutPageText->text();
         QVERIFY(text.startsWith(u'\n'));
-        QVERIFY(text.contains(QStringLiteral(
-            "The Kestrune Panelforge allows you to design your own 'Stand-alone' app that can communicate "
-            "with a Kestrune 'Vexlo' device giving full real-time wireless control over your Vexlo based project.\n\n"
-            "Using a variety of flexible graphical controls")));
-        QVERIFY(text.endsWith(QStringLiteral("how it interacts with the Vexlo's system/user variables.")));
+        QVERIFY(text.contains(QStringLiteral("The Kestrune Panelforge allows you to design your "
+                                             "own 'Stand-alone' app that can communicate "
+                                             "with a Kestrune 'Vexlo' device giving full real-time "
+                                             "wireless control over your Vexlo based project.\n\n"
+                                             "Using a variety of flexible graphical controls")));
+        QVERIFY(text.endsWith(
+            QStringLiteral("how it interacts with the Vexlo's system/user variables.")));
         QVERIFY(FPage->AboutPageText->wordWrap());
-        QCOMPARE(FPage->AboutPageMoreInfoLabel->text(), QStringLiteral("For more information on Kestrune devices goto"));
+        QCOMPARE(FPage->AboutPageMoreInfoLabel->text(),
+                 QStringLiteral("For more information on Kestrune devices goto"));
         QCOMPARE(FPage->Label14->text(), MakerUrl());
         QVERIFY(MakerUrl().startsWith(QStringLiteral("http")));
         QCOMPARE(FPage->AboutPageOKButton->text(), QStringLiteral("OK"));
@@ -72,7 +78,8 @@ private slots:
         FPage->open();
         QTest::mouseClick(FPage->Label14, Qt::LeftButton);
         QCOMPARE(g_opened, QStringList{MakerUrl()});
-        QTest::mouseClick(FPage->AboutPageVersionLabel, Qt::LeftButton); // only the link opens anything
+        QTest::mouseClick(FPage->AboutPageVersionLabel,
+                          Qt::LeftButton); // only the link opens anything
         QCOMPARE(g_opened.size(), 1);
         QVERIFY(FPage->isOpen());
         FPage->close();
@@ -129,7 +136,8 @@ private slots:
         QCOMPARE(title.height(), 34);
 
         // White text on a transparent ground: some pixels white and opaque, the corners clear.
-        const QImage img = PanelforgeWordmark(40, Qt::white).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage img =
+            PanelforgeWordmark(40, Qt::white).toImage().convertToFormat(QImage::Format_ARGB32);
         QVERIFY(img.width() > 3 * img.height());
         int white = 0;
         for (int y = 0; y < img.height(); ++y)

@@ -27,7 +27,8 @@ void Touch(const QString& path)
 QStringList Items(const QListWidget* list)
 {
     QStringList t;
-    for (int i = 0; i < list->count(); ++i) t << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        t << list->item(i)->text();
     return t;
 }
 
@@ -73,11 +74,13 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("sorted, any letter case")
-            << QStringList{"tank.adf", "Pump.ADF", "alpha.Adf", "Zulu.aDF"} << QStringList{"ALPHA", "PUMP", "TANK", "ZULU"};
+            << QStringList{"tank.adf", "Pump.ADF", "alpha.Adf", "Zulu.aDF"}
+            << QStringList{"ALPHA", "PUMP", "TANK", "ZULU"};
         QTest::newRow("other files left out")
-            << QStringList{"tank.adf", "notes.txt", "tank.adf.bak", "adf", "x.ADFX"} << QStringList{"TANK"};
-        QTest::newRow("names with spaces and dots") << QStringList{"Tank Demo.ADF", "v1.2.adf"}
-                                                    << QStringList{"TANK DEMO", "V1.2"};
+            << QStringList{"tank.adf", "notes.txt", "tank.adf.bak", "adf", "x.ADFX"}
+            << QStringList{"TANK"};
+        QTest::newRow("names with spaces and dots")
+            << QStringList{"Tank Demo.ADF", "v1.2.adf"} << QStringList{"TANK DEMO", "V1.2"};
     }
     void listsTheFolder()
     {
@@ -85,9 +88,10 @@ private slots:
         QFETCH(QStringList, items);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const QString& f : files) Touch(dir.filePath(f));
+        for (const QString& f : files)
+            Touch(dir.filePath(f));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.ADF"))); // folders are not files
-        Touch(dir.filePath(QStringLiteral("sub.ADF/inner.ADF")));    // nor is what lies below
+        Touch(dir.filePath(QStringLiteral("sub.ADF/inner.ADF")));   // nor is what lies below
 
         Fixture f(dir.path());
         f.selector->open();
@@ -100,7 +104,8 @@ private slots:
     void pathLine()
     {
         Fixture f(QStringLiteral("/home/user/Downloads"));
-        QCOMPARE(f.selector->ImportPathDisplay->text(), QStringLiteral("Path : /home/user/Downloads"));
+        QCOMPARE(f.selector->ImportPathDisplay->text(),
+                 QStringLiteral("Path : /home/user/Downloads"));
         QCOMPARE(f.selector->ImportPath(), QStringLiteral("/home/user/Downloads"));
         QCOMPARE(f.selector->title(), QStringLiteral("APP File Import"));
         QCOMPARE(f.selector->drawerWidth(), 250);
@@ -118,9 +123,11 @@ private slots:
         QVERIFY(!(f.selector->ImportListBox->item(0)->flags() & Qt::ItemIsEnabled));
 
         QSignalSpy chosen(f.selector, &TImportSelector::importFileChosen);
-        const QRect r = f.selector->ImportListBox->visualItemRect(f.selector->ImportListBox->item(0));
+        const QRect r =
+            f.selector->ImportListBox->visualItemRect(f.selector->ImportListBox->item(0));
         QTest::mouseClick(f.selector->ImportListBox->viewport(), Qt::LeftButton, {}, r.center());
-        f.selector->ImportListBoxItemClick(f.selector->ImportListBox->item(0)); // even when called directly
+        f.selector->ImportListBoxItemClick(
+            f.selector->ImportListBox->item(0)); // even when called directly
         QCOMPARE(chosen.count(), 0);
         QVERIFY(f.selector->isOpen());
 
@@ -157,10 +164,12 @@ private slots:
         QSignalSpy chosen(f.selector, &TImportSelector::importFileChosen);
         QListWidget* list = f.selector->ImportListBox;
         QCOMPARE(list->item(1)->text(), QStringLiteral("TANK"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
         QCOMPARE(chosen.count(), 1);
         // The file as it is named in the folder, so a case-sensitive file system finds it.
-        QCOMPARE(chosen.at(0).at(0).toString(), QDir(dir.path()).filePath(QStringLiteral("tank.adf")));
+        QCOMPARE(chosen.at(0).at(0).toString(),
+                 QDir(dir.path()).filePath(QStringLiteral("tank.adf")));
         QVERIFY(QFile::exists(chosen.at(0).at(0).toString()));
         QVERIFY(!f.selector->isOpen());
     }
@@ -181,17 +190,21 @@ private slots:
     void layout()
     {
         QTemporaryDir dir;
-        for (const char* name : {"tank.adf", "Pump.ADF", "Tank Demo.ADF"}) Touch(dir.filePath(QLatin1String(name)));
+        for (const char* name : {"tank.adf", "Pump.ADF", "Tank Demo.ADF"})
+            Touch(dir.filePath(QLatin1String(name)));
         Fixture f(dir.path());
         f.selector->open();
-        f.selector->SetImportPath(QStringLiteral("/home/user/Downloads")); // only what the line shows
+        f.selector->SetImportPath(
+            QStringLiteral("/home/user/Downloads")); // only what the line shows
         QApplication::processEvents();
         SaveShot(f.selector, "import.png");
         const QRect path = f.selector->ImportPathDisplay->geometry();
         QVERIFY(path.bottom() < f.selector->ImportListBox->geometry().top());
         QCOMPARE(f.selector->ImportPathDisplay->font().pointSize(), 14);
         QListWidget* list = f.selector->ImportListBox;
-        QCOMPARE(list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top(), 48);
+        QCOMPARE(list->visualItemRect(list->item(1)).top() -
+                     list->visualItemRect(list->item(0)).top(),
+                 48);
         QVERIFY(list->geometry().bottom() > f.selector->height() / 2); // the list fills the drawer
 
         f.selector->close();
@@ -207,7 +220,8 @@ private slots:
     void confirmationText()
     {
         QCOMPARE(QString::fromLatin1(ImportConfirmText),
-                 QStringLiteral("Current APP not yet Saved!") + QStringLiteral("\n\r\n\r") + QStringLiteral("Continue ?"));
+                 QStringLiteral("Current APP not yet Saved!") + QStringLiteral("\n\r\n\r") +
+                     QStringLiteral("Continue ?"));
     }
 };
 

@@ -73,16 +73,17 @@ struct Fixture
     {
         QListWidget* list = selector->DevicesListView;
         const QRect r = list->visualRect(list->model()->index(row, 0));
-        return accessory ? TTargetDeviceSelector::AccessoryRect(r).center() : QPoint(r.left() + 40, r.center().y());
+        return accessory ? TTargetDeviceSelector::AccessoryRect(r).center()
+                         : QPoint(r.left() + 40, r.center().y());
     }
 };
 
 const QList<TVexloUnitInfo> ThreeUnits = {
-    Unit(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("ALPHA"), QStringLiteral("00:04:A3:00:00:01"),
-         QStringLiteral("10.231.0.2")),
+    Unit(QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("ALPHA"),
+         QStringLiteral("00:04:A3:00:00:01"), QStringLiteral("10.231.0.2")),
     Unit(QStringLiteral("3"), QStringLiteral("1234"), QStringLiteral("UNIT1")),
-    Unit(QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("GAMMA"), QStringLiteral("00:04:A3:00:00:03"),
-         QStringLiteral("10.231.0.4")),
+    Unit(QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("GAMMA"),
+         QStringLiteral("00:04:A3:00:00:03"), QStringLiteral("10.231.0.4")),
 };
 
 } // namespace
@@ -101,10 +102,12 @@ private slots:
         QTest::addColumn<TVexloUnitInfo>("unit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("example unit") << Unit("3", "1234", "UNIT1") << "Sn: 03-00001234 __ \"UNIT1\""
-                                      << "MAC: 00:04:A3:11:22:33\r\nIPv4: 192.168.1.50";
+        QTest::newRow("example unit")
+            << Unit("3", "1234", "UNIT1") << "Sn: 03-00001234 __ \"UNIT1\""
+            << "MAC: 00:04:A3:11:22:33\r\nIPv4: 192.168.1.50";
         QTest::newRow("nine-digit serial keeps the last eight")
-            << Unit("12", "123456789", "BIG", "0A:0B:0C:0D:0E:0F", "10.0.0.9") << "Sn: 12-23456789 __ \"BIG\""
+            << Unit("12", "123456789", "BIG", "0A:0B:0C:0D:0E:0F", "10.0.0.9")
+            << "Sn: 12-23456789 __ \"BIG\""
             << "MAC: 0A:0B:0C:0D:0E:0F\r\nIPv4: 10.0.0.9";
         QTest::newRow("empty name stays quoted") << Unit("0", "0", "") << "Sn: 00-00000000 __ \"\""
                                                  << "MAC: 00:04:A3:11:22:33\r\nIPv4: 192.168.1.50";
@@ -142,19 +145,23 @@ private slots:
             return n;
         };
         const auto blue = [](const QColor& c) { return c.blue() > 150 && c.blue() - c.red() > 80; };
-        const auto dark = [](const QColor& c) { return c.lightness() < 110 && c.blue() - c.red() < 30; };
+        const auto dark = [](const QColor& c) {
+            return c.lightness() < 110 && c.blue() - c.red() < 30;
+        };
 
         // The arrow accessory fills its 38 x 22 box, with a white chevron inside.
         const QRect acc = TTargetDeviceSelector::AccessoryRect(row);
         QCOMPARE(acc.size(), QSize(38, 22));
         QVERIFY(row.contains(acc));
         QVERIFY(count(acc.adjusted(2, 2, -2, -2), blue) > 34 * 18 / 2);
-        QVERIFY(count(acc.adjusted(2, 2, -2, -2), [](const QColor& c) { return c.lightness() > 230; }) > 10);
+        QVERIFY(count(acc.adjusted(2, 2, -2, -2),
+                      [](const QColor& c) { return c.lightness() > 230; }) > 10);
         QCOMPARE(count(QRect(acc.left() - 12, row.top() + 2, 8, row.height() - 4), blue), 0);
 
         // Blue main text on the first line, dark detail lines starting 32 pixels lower.
         const QRect text(row.left(), row.top(), acc.left() - row.left() - 4, 28);
-        const QRect detail(row.left(), row.top() + 4 + TTargetDeviceSelector::DetailOffset, text.width(),
+        const QRect detail(row.left(), row.top() + 4 + TTargetDeviceSelector::DetailOffset,
+                           text.width(),
                            row.bottom() - row.top() - 4 - TTargetDeviceSelector::DetailOffset);
         QVERIFY(count(text, blue) > 50);
         QCOMPARE(count(text, dark), 0);
@@ -245,13 +252,20 @@ private slots:
         renamed[1].NetBiosName = QStringLiteral("UNIT1-NEW");
         const QList<TVexloUnitInfo> without = {ThreeUnits[0], ThreeUnits[2]};
 
-        QTest::newRow("no item clicked keeps the target") << -1 << ThreeUnits << false << "" << "";
-        QTest::newRow("marked item") << 1 << ThreeUnits << true << "03-00001234" << "UNIT1";
-        QTest::newRow("list rebuilt with a unit in front") << 1 << shifted << true << "03-00001234" << "UNIT1";
-        QTest::newRow("unit renamed since the click") << 1 << renamed << true << "03-00001234" << "UNIT1-NEW";
-        QTest::newRow("marked unit gone from a shorter list") << 1 << without << true << "03-00001234" << "UNIT1";
-        QTest::newRow("marked unit gone, list empty") << 2 << QList<TVexloUnitInfo>() << true << "05-00000002"
-                                                      << "GAMMA";
+        QTest::newRow("no item clicked keeps the target") << -1 << ThreeUnits << false << ""
+                                                          << "";
+        QTest::newRow("marked item") << 1 << ThreeUnits << true << "03-00001234"
+                                     << "UNIT1";
+        QTest::newRow("list rebuilt with a unit in front") << 1 << shifted << true << "03-00001234"
+                                                           << "UNIT1";
+        QTest::newRow("unit renamed since the click") << 1 << renamed << true << "03-00001234"
+                                                      << "UNIT1-NEW";
+        QTest::newRow("marked unit gone from a shorter list")
+            << 1 << without << true << "03-00001234"
+            << "UNIT1";
+        QTest::newRow("marked unit gone, list empty")
+            << 2 << QList<TVexloUnitInfo>() << true << "05-00000002"
+            << "GAMMA";
     }
     void done()
     {
@@ -265,7 +279,9 @@ private slots:
         f.target = QStringLiteral("01-00000009");
         f.selector->VexloCommsListChange(ThreeUnits);
         f.selector->open();
-        if (click >= 0) QTest::mouseClick(f.selector->DevicesListView->viewport(), Qt::LeftButton, {}, f.PointIn(click, false));
+        if (click >= 0)
+            QTest::mouseClick(f.selector->DevicesListView->viewport(), Qt::LeftButton, {},
+                              f.PointIn(click, false));
         QVERIFY(!f.info->isOpen());
         f.selector->VexloCommsListChange(rebuilt);
 
@@ -344,7 +360,8 @@ private slots:
         ShowTargetDeviceFields(&serial, &netbios, address);
         QCOMPARE(serial.isEnabled(), enabled);
         QCOMPARE(netbios.isEnabled(), enabled);
-        QCOMPARE(TargetFromValues(DeviceDataValues(Unit("3", "1234", "UNIT1"))).Serial, QStringLiteral("03-00001234"));
+        QCOMPARE(TargetFromValues(DeviceDataValues(Unit("3", "1234", "UNIT1"))).Serial,
+                 QStringLiteral("03-00001234"));
     }
 
     // --- the information page --------------------------------------------------------------
@@ -354,7 +371,8 @@ private slots:
         Fixture f;
         f.selector->VexloCommsListChange(ThreeUnits);
         f.selector->open();
-        QTest::mouseClick(f.selector->DevicesListView->viewport(), Qt::LeftButton, {}, f.PointIn(1, true));
+        QTest::mouseClick(f.selector->DevicesListView->viewport(), Qt::LeftButton, {},
+                          f.PointIn(1, true));
         QVERIFY(f.info->isOpen());
         SaveShot(f.info, "device-information.png");
         SaveShot(&f.window, "device-information-over-selector.png");
@@ -372,10 +390,18 @@ private slots:
         QTest::addColumn<TVexloUnitInfo>("unit");
         QTest::addColumn<QStringList>("lines");
 
-        const QStringList head = {"Serial Number : 03-00001234", "", "NetBios Name : UNIT1", "",
-                                  "MAC Address : 00:04:A3:11:22:33", "", "IPv4 Address : 192.168.1.50", "",
-                                  "HTTP Port : 80", ""};
-        const QStringList firmware = {"Firmware Version : 012-00345", "", "Bootloader Version : 004", ""};
+        const QStringList head = {"Serial Number : 03-00001234",
+                                  "",
+                                  "NetBios Name : UNIT1",
+                                  "",
+                                  "MAC Address : 00:04:A3:11:22:33",
+                                  "",
+                                  "IPv4 Address : 192.168.1.50",
+                                  "",
+                                  "HTTP Port : 80",
+                                  ""};
+        const QStringList firmware = {"Firmware Version : 012-00345", "",
+                                      "Bootloader Version : 004", ""};
 
         TVexloUnitInfo two = Unit("3", "1234", "UNIT1");
         two.NumExpDev = "2";
@@ -386,9 +412,14 @@ private slots:
         two.ExpType[2] = "9"; // beyond the count: not shown
         QTest::newRow("two expansion devices")
             << two
-            << head + QStringList{"WIFI Module Fitted : YES", "", "Network Connection : WIFI", ""} + firmware
-                   + QStringList{"Number of Expansion Devices : 2", "", "Expansion Devices", "-----------------",
-                                 "1 - 005  S/N:00000777", "2 - 012  S/N:00001000"};
+            << head + QStringList{"WIFI Module Fitted : YES", "", "Network Connection : WIFI", ""} +
+                   firmware +
+                   QStringList{"Number of Expansion Devices : 2",
+                               "",
+                               "Expansion Devices",
+                               "-----------------",
+                               "1 - 005  S/N:00000777",
+                               "2 - 012  S/N:00001000"};
 
         TVexloUnitInfo sixteen = Unit("3", "1234", "UNIT1");
         sixteen.NumExpDev = "16";
@@ -397,34 +428,39 @@ private slots:
         sixteen.ConnectionType = "0";
         QTest::newRow("sixteen shows none, connection type 0")
             << sixteen
-            << head + QStringList{"WIFI Module Fitted : NO", "", "Network Connection : NOT SET", ""} + firmware
-                   + QStringList{"Number of Expansion Devices : 0", ""};
+            << head +
+                   QStringList{"WIFI Module Fitted : NO", "", "Network Connection : NOT SET", ""} +
+                   firmware + QStringList{"Number of Expansion Devices : 0", ""};
 
         TVexloUnitInfo ethernet = Unit("3", "1234", "UNIT1");
         ethernet.ConnectionType = "1";
         ethernet.NumExpDev = "";
-        ethernet.CoProVer = "1234";   // longer than 3: keeps the rightmost digits
+        ethernet.CoProVer = "1234"; // longer than 3: keeps the rightmost digits
         ethernet.MainProVer = "65535";
         QTest::newRow("ethernet, empty count, long versions")
             << ethernet
-            << head + QStringList{"WIFI Module Fitted : YES", "", "Network Connection : ETHERNET", ""}
-                   + QStringList{"Firmware Version : 234-65535", "", "Bootloader Version : 004", ""}
-                   + QStringList{"Number of Expansion Devices : 0", ""};
+            << head +
+                   QStringList{"WIFI Module Fitted : YES", "", "Network Connection : ETHERNET",
+                               ""} +
+                   QStringList{"Firmware Version : 234-65535", "", "Bootloader Version : 004", ""} +
+                   QStringList{"Number of Expansion Devices : 0", ""};
 
         TVexloUnitInfo unset = Unit("3", "1234", "UNIT1");
         unset.ConnectionType = "";
         unset.NumExpDev = "-1";
         QTest::newRow("no connection type leaves its line out, negative count")
-            << unset << head + QStringList{"WIFI Module Fitted : YES", "", ""} + firmware
-                              + QStringList{"Number of Expansion Devices : 0", ""};
+            << unset
+            << head + QStringList{"WIFI Module Fitted : YES", "", ""} + firmware +
+                   QStringList{"Number of Expansion Devices : 0", ""};
 
         TVexloUnitInfo garbage = Unit("3", "1234", "UNIT1");
         garbage.ConnectionType = "x";
         garbage.NumExpDev = "two";
         QTest::newRow("values that are no numbers")
             << garbage
-            << head + QStringList{"WIFI Module Fitted : YES", "", "Network Connection : NOT SET", ""} + firmware
-                   + QStringList{"Number of Expansion Devices : 0", ""};
+            << head +
+                   QStringList{"WIFI Module Fitted : YES", "", "Network Connection : NOT SET", ""} +
+                   firmware + QStringList{"Number of Expansion Devices : 0", ""};
     }
     void informationLines()
     {
@@ -457,21 +493,25 @@ private slots:
         QTest::addColumn<QSizeF>("list");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("short lines: half the list") << QSizeF(360, 600) << QStringList{"abc", ""} << QSize(180, 500);
+        QTest::newRow("short lines: half the list")
+            << QSizeF(360, 600) << QStringList{"abc", ""} << QSize(180, 500);
         QTest::newRow("need between half and W - 20")
             << QSizeF(360, 600) << QStringList{QString(25, 'x')} << QSize(25 * 7 + 45, 500);
-        QTest::newRow("need exactly W - 20") << QSizeF(360, 600) << QStringList{QString(42, 'x'), "a"}
-                                             << QSize(42 * 7 + 45, 500);
-        QTest::newRow("too wide: W - 20") << QSizeF(360, 600) << QStringList{QString(60, 'x')} << QSize(340, 500);
+        QTest::newRow("need exactly W - 20")
+            << QSizeF(360, 600) << QStringList{QString(42, 'x'), "a"} << QSize(42 * 7 + 45, 500);
+        QTest::newRow("too wide: W - 20")
+            << QSizeF(360, 600) << QStringList{QString(60, 'x')} << QSize(340, 500);
         QTest::newRow("no lines") << QSizeF(360, 600) << QStringList{} << QSize(180, 500);
-        QTest::newRow("fractional sizes round") << QSizeF(359.6, 650.5) << QStringList{"a"} << QSize(180, 551);
+        QTest::newRow("fractional sizes round")
+            << QSizeF(359.6, 650.5) << QStringList{"a"} << QSize(180, 551);
     }
     void panelSize()
     {
         QFETCH(QSizeF, list);
         QFETCH(QStringList, lines);
         QFETCH(QSize, size);
-        QCOMPARE(InformationPanelSize(list, lines, [](const QString& s) { return 7.0 * s.size(); }), size);
+        QCOMPARE(InformationPanelSize(list, lines, [](const QString& s) { return 7.0 * s.size(); }),
+                 size);
     }
 
     void resizeInformationPanel()
@@ -482,16 +522,18 @@ private slots:
         f.selector->DevicesListViewItemClickEx(1, TTargetDeviceSelector::ipAccessory);
         const QSize list = f.selector->DevicesListView->size();
         const QFontMetricsF fm(QApplication::font());
-        const QSize expected =
-            InformationPanelSize(list, f.info->Lines(), [&](const QString& s) { return fm.horizontalAdvance(s); });
+        const QSize expected = InformationPanelSize(
+            list, f.info->Lines(), [&](const QString& s) { return fm.horizontalAdvance(s); });
         QVERIFY(expected.width() >= list.width() / 2);
         QCOMPARE(f.info->width(), expected.width());
         QCOMPARE(f.info->height(), list.height() - 100);
-        QCOMPARE(f.info->x(), f.window.width() - expected.width()); // still pinned to the right edge
+        QCOMPARE(f.info->x(),
+                 f.window.width() - expected.width()); // still pinned to the right edge
 
         // A list too small for the rule still leaves a page that can be seen and closed.
         f.info->ResizeInformationPanel(QSizeF(60, 80));
-        QCOMPARE(f.info->size(), QSize(TDeviceInfoPage::MinimumPageSide, TDeviceInfoPage::MinimumPageSide));
+        QCOMPARE(f.info->size(),
+                 QSize(TDeviceInfoPage::MinimumPageSide, TDeviceInfoPage::MinimumPageSide));
         QVERIFY(f.info->isVisible());
     }
 };
