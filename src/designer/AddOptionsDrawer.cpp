@@ -24,7 +24,7 @@ TAddOptionsDrawer::TAddOptionsDrawer(QWidget* parent)
         &TAddOptionsDrawer::AddLabelListItemClick,        &TAddOptionsDrawer::AddTextBoxListItemClick,
         &TAddOptionsDrawer::AddListItemLinearGaugeClick,  &TAddOptionsDrawer::AddLEDListItemClick,
     };
-    body()->setSpacing(8);
+    body()->setSpacing(6);
     for (int i = 0; i < Kinds().size(); ++i) {
         auto* b = new QPushButton(CompTypeCaptions[Kinds()[i]]);
         b->setObjectName(QStringLiteral("Add%1Item").arg(CompTypeNames[Kinds()[i]]));
@@ -47,7 +47,7 @@ TAddOptionsDrawer::TAddOptionsDrawer(QWidget* parent)
     FCancel->setStyleSheet(QStringLiteral("QPushButton { background: #c0392b; color: white; border: none;"
                                           " border-radius: 4px; font-size: 16px; font-weight: bold; }"));
     connect(FCancel, &QPushButton::clicked, this, &TAddOptionsDrawer::AddOptionsCancelButtonClick);
-    body()->addSpacing(8);
+    body()->addSpacing(2);
     body()->addWidget(FCancel, 0, Qt::AlignHCenter);
 }
 
