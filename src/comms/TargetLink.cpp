@@ -4,7 +4,6 @@
 #include "core/DesignModel.h"
 
 #include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 const QString TTargetLink::NoLanMessage = QStringLiteral(
@@ -241,10 +240,14 @@ bool TUdpLinkTransport::send(const QByteArray& datagram, const QString& addr, qu
 {
     if (!isActive())
         return false;
-    const QHostAddress to(addr);
-    if (to.isNull())
+    // The target rarely changes: parse its address once, not on every send.
+    if (addr != FSendAddrText) {
+        FSendAddrText = addr;
+        FSendAddr = QHostAddress(addr);
+    }
+    if (FSendAddr.isNull())
         return false;
-    return FSocket->writeDatagram(datagram, to, port) == datagram.size();
+    return FSocket->writeDatagram(datagram, FSendAddr, port) == datagram.size();
 }
 
 quint16 TUdpLinkTransport::localPort() const
@@ -267,8 +270,13 @@ void TUdpLinkTransport::readPending()
 {
     // The receiver may rebind (and so destroy) the socket; read each datagram afresh.
     while (FSocket && FSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = FSocket->receiveDatagram();
+        // The source is not examined, so only the bytes are read.
+        QByteArray data(qMax<qint64>(FSocket->pendingDatagramSize(), 0), Qt::Uninitialized);
+        const qint64 n = FSocket->readDatagram(data.data(), data.size());
+        if (n < 0)
+            break;
+        data.truncate(n);
         if (FReceiver)
-            FReceiver(d.data());
+            FReceiver(data);
     }
 }

@@ -22,6 +22,7 @@
 #include "comms/LinkQueue.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -178,4 +179,6 @@ private:
 
     std::unique_ptr<QUdpSocket> FSocket;
     std::function<void(const QByteArray&)> FReceiver;
+    QString FSendAddrText;
+    QHostAddress FSendAddr;
 };
