@@ -245,6 +245,13 @@ int RoundTrip(const Lan& lan, int rounds, int trips)
     std::printf("median: raw %.0f round trips/s; link against vexlo-sim %.0f/s, ratio %.2f (goal >= 0.50); "
                 "link against udp_echo %.0f/s, ratio %.2f\n",
                 Median(raw), Median(link), Median(ratio), Median(echoLink), Median(echoRatio));
+    // On a shared machine a round is often slowed by other work; the best round of each
+    // column is the least disturbed figure.
+    const double bestRaw = *std::max_element(raw.begin(), raw.end());
+    const double bestLink = *std::max_element(link.begin(), link.end());
+    const double bestEcho = *std::max_element(echoLink.begin(), echoLink.end());
+    std::printf("best: raw %.0f/s; link against vexlo-sim %.0f/s, ratio %.2f; link against udp_echo %.0f/s, ratio %.2f\n",
+                bestRaw, bestLink, bestLink / bestRaw, bestEcho, bestEcho / bestRaw);
     Stop(mirror);
     Stop(sim);
     Stop(echo);
