@@ -256,8 +256,9 @@ void TMainForm::WireSettingsPage()
     click(FSettings->ExitApplicationButton, [this] { ExitApplicationButtonClick(); });
     click(FSettings->AboutButton, [this] { AboutButtonClick(); });
     click(FSettings->ImportAppButton, [this] { FImport->open(); });
-    connect(FSettings, &TSettingsPage::targetDevicePanelClicked, this,
-            [this] { FDevices->open(); });
+    connect(FSettings, &TSettingsPage::targetDevicePanelClicked, this, [this] {
+        RunGuarded([this] { TargetDeviceCombinedPanelClick(); });
+    });
     connect(FSettings->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
             [this](double v) { FLink->setUpdateInterval(v); });
 
@@ -610,6 +611,12 @@ void TMainForm::IPAddressChange()
 {
     FDevices->VexloCommsListChange({});
     FLink->ipAddressChange(FState.Playing());
+}
+
+void TMainForm::TargetDeviceCombinedPanelClick()
+{
+    UpdateTargetIPAddrDeviceDisplay();
+    FDevices->open();
 }
 
 void TMainForm::VexloCommsListChange()

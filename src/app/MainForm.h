@@ -128,6 +128,7 @@ public:
     void UpdateTargetIPAddrDeviceDisplay();
     void IPAddressChange();
     void VexloCommsListChange();
+    void TargetDeviceCombinedPanelClick();
     void SettingsDoneButtonClick();
     void AboutButtonClick();
     void Timer1Timer();

@@ -56,6 +56,12 @@ void TSelectionFrame::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(QPointF(0.5, 0.5), FSize - QSizeF(1, 1)));
+    // The grips: small squares centred in their 15-pixel hit areas on corners and edge middles.
+    const qreal w = FSize.width(), h = FSize.height(), d = GripSize - 6;
+    painter->setBrush(Qt::black);
+    for (const QPointF c : {QPointF(0, 0), QPointF(w / 2, 0), QPointF(w, 0), QPointF(w, h / 2),
+                            QPointF(w, h), QPointF(w / 2, h), QPointF(0, h), QPointF(0, h / 2)})
+        painter->drawRect(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
 }
 
 int TSelectionFrame::HitTest(const QPointF& p) const

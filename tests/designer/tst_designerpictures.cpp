@@ -57,7 +57,11 @@ void TestDesignerPictures::framedControl()
     QCOMPARE(img.pixelColor(int(frame.center().x()), int(frame.bottom()) - 1), QColor(Qt::black));
     QCOMPARE(img.pixelColor(20, 20), QColor::fromRgba(NewAppDesktopColor));
     // Outside the frame the desktop; inside it the button's pressed face (the design look).
-    QCOMPARE(img.pixelColor(int(frame.left()) - 2, int(frame.center().y())), QColor::fromRgba(NewAppDesktopColor));
+    const int between = int(frame.top() + frame.height() / 4); // between two grips
+    QCOMPARE(img.pixelColor(int(frame.left()) - 2, between), QColor::fromRgba(NewAppDesktopColor));
+    // The grips stand out of the frame line on corners and edge middles.
+    QCOMPARE(img.pixelColor(int(frame.left()) - 3, int(frame.center().y())), QColor(Qt::black));
+    QCOMPARE(img.pixelColor(int(frame.right()) + 2, int(frame.bottom()) + 2), QColor(Qt::black));
     const QColor face = img.pixelColor(int(frame.left()) + 10, int(frame.top()) + 10);
     QVERIFY(face != QColor(Qt::black) && face != QColor::fromRgba(NewAppDesktopColor));
 }
