@@ -151,6 +151,8 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
         + DesktopEntryQuoteArg(appName) + u'\n' + QStringLiteral("Path=") + escapeValue(exeDir)
         + u'\n' + QStringLiteral("Terminal=false\n");
     const QString path = folder + u'/' + LauncherFileName(appName);
+    // A fresh account may have no Desktop folder yet; the launcher still belongs there.
+    QDir().mkpath(folder);
     try {
         WriteFileAtomically(path, entry.toUtf8());
     } catch (const TLibraryError&) {

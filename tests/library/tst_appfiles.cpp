@@ -330,7 +330,14 @@ private slots:
     void launcherRefusesNul()
     {
         QCOMPARE(CreateAppShortcut(QStringLiteral("a") + QChar(0), QStringLiteral("/bin/x"), FDownloads), QString());
-        QCOMPARE(CreateAppShortcut(QStringLiteral("a"), QStringLiteral("/bin/x"), FDownloads + QStringLiteral("/missing")), QString());
+    }
+
+    void launcherMakesAMissingDesktopFolder()
+    {
+        const QString folder = FDownloads + QStringLiteral("/no/desktop/yet");
+        const QString path = CreateAppShortcut(QStringLiteral("a"), QStringLiteral("/bin/x"), folder);
+        QCOMPARE(path, folder + QStringLiteral("/a.desktop"));
+        QVERIFY(QFileInfo(path).isExecutable());
     }
 
     void versions_data()
