@@ -8,8 +8,52 @@
 #include "library/DemoLibrary.h"
 
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <QDesktopServices>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+#ifdef Q_OS_UNIX
+void OnQuitSignal(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &b, 1);
+}
+#endif
+
+void DrainQuitSignal()
+{
+#ifdef Q_OS_UNIX
+    char b;
+    [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &b, 1);
+#endif
+}
+
+QSocketNotifier* InstallQuitSignals()
+{
+#ifdef Q_OS_UNIX
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return nullptr;
+    struct sigaction sa = {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    return new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+#else
+    return nullptr;
+#endif
+}
+} // namespace
 
 int RunPanelforge(int argc, char** argv)
 {
@@ -48,6 +92,14 @@ int RunPanelforge(int argc, char** argv)
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);
     form.show();
+    // A terminate or interrupt signal closes the window like the user would, so the workspace
+    // is kept.
+    QSocketNotifier* quitNotifier = InstallQuitSignals();
+    if (quitNotifier)
+        QObject::connect(quitNotifier, &QSocketNotifier::activated, &form, [&form] {
+            DrainQuitSignal();
+            form.close();
+        });
     const int rc = app.exec();
     PanelforgeApplication::setReportDialogs(nullptr);
     linkSocket.close();
