@@ -27,6 +27,8 @@ QString ExportApp(TLibrary& library, const QString& appName, const QString& fold
     const QString element = library.AppElementText(appName);
     if (element.isEmpty()) return {};
     const QString path = folder + u'/' + ExportFileName(appName);
+    // Like a browser, make the Downloads folder when the account has none yet.
+    QDir().mkpath(folder);
     WriteFileAtomically(path, EncodeLibraryBytes(element));
     return path;
 }

@@ -174,6 +174,16 @@ private slots:
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList{QStringLiteral("TANK DEMO.ADF")});
     }
 
+    void exportMakesAMissingDownloadsFolder()
+    {
+        TLibrary lib(FLibFolder);
+        lib.OpenLibrary();
+        lib.SaveAppToLibrary(QStringLiteral("Tank"), TDesignSettings{}, {led(10)});
+        const QString folder = FDownloads + QStringLiteral("/fresh/Downloads");
+        QCOMPARE(ExportApp(lib, QStringLiteral("Tank"), folder), folder + QStringLiteral("/TANK.ADF"));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/TANK.ADF")));
+    }
+
     void exportOfUnknownNameIsSilent()
     {
         TLibrary lib(FLibFolder);
