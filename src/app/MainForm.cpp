@@ -120,10 +120,10 @@ void TMainForm::BuildHeader()
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(2);
 
-    FLogo = new QLabel(QStringLiteral("Panelforge"), FHeader);
+    FLogo = new QLabel(FHeader);
     FLogo->setObjectName(QStringLiteral("KestruneLogo"));
     FLogo->setFixedWidth(LogoWidth);
-    FLogo->setTextFormat(Qt::PlainText);
+    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
     row->addWidget(FLogo);
 
     FAddButton = ToolbarButton(QStringLiteral("ADD"), QStringLiteral("AddButton"), FHeader);
