@@ -68,6 +68,20 @@ void CaptureColoursAndTurn(const T* c, TControlRec& r)
     r.VarNum = c->VarNum();
 }
 
+// Face, caption and binding shared by the push button and the toggle button.
+template <class T>
+void CaptureFacedButton(const T* c, TControlRec& r)
+{
+    r.BackgroundColor = c->BackgroundColor();
+    r.OutlineColor = c->OutlineColor();
+    r.TextColor = c->FontColor();
+    r.Text = c->Text();
+    r.FontSize = c->FontSize();
+    r.VarID = c->VarID();
+    r.VarNum = c->VarNum();
+    r.VarIndex = c->VarIndex();
+}
+
 template <class T>
 void SetIndexedBinding(T* c, const TControlRec& r)
 {
@@ -259,30 +273,15 @@ void TControlFactory::CaptureControl(const QGraphicsWidget* control, TControlRec
 
     switch (kind) {
     case otButton: {
-        auto* c = static_cast<const TFMXButton*>(control);
         r.CompType = otButton;
-        r.BackgroundColor = c->BackgroundColor();
-        r.OutlineColor = c->OutlineColor();
-        r.TextColor = c->FontColor();
-        r.Text = c->Text();
-        r.FontSize = c->FontSize();
-        r.VarID = c->VarID();
-        r.VarNum = c->VarNum();
-        r.VarIndex = c->VarIndex();
+        CaptureFacedButton(static_cast<const TFMXButton*>(control), r);
         break;
     }
     case otToggleButton: {
         auto* c = static_cast<const TFMXToggleButton*>(control);
         r.CompType = otToggleButton;
-        r.BackgroundColor = c->BackgroundColor();
-        r.OutlineColor = c->OutlineColor();
-        r.TextColor = c->FontColor();
+        CaptureFacedButton(c, r);
         r.LEDColor = c->LEDBaseColor();
-        r.Text = c->Text();
-        r.FontSize = c->FontSize();
-        r.VarID = c->VarID();
-        r.VarNum = c->VarNum();
-        r.VarIndex = c->VarIndex();
         break;
     }
     case otTrackBar: {
