@@ -436,6 +436,7 @@ void TMainForm::LeaveTestMode()
     FLink->stopPlay();
     FBinding->StopPlay();
     SetCommsLoss(false);
+    SetDesktopLost(false);
     ResetControlsForMode();
     UpdateModeVisibility();
 }
@@ -591,7 +592,8 @@ void TMainForm::StartPlay()
 void TMainForm::SetCommsLoss(bool state)
 {
     FLink->setCommsLoss(state);
-    if (state == FCommsLossIndicator->isVisible()) return;
+    // isHidden, not isVisible: the panel's own state, whether or not the window is shown.
+    if (state == !FCommsLossIndicator->isHidden()) return;
     FCommsLossIndicator->setVisible(state);
     if (state) FCommsLossIndicator->raise();
     SetDesktopLost(state);

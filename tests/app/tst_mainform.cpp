@@ -5,10 +5,13 @@
 #include "app/SettingsPage.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
+#include "designer/Designer.h"
+#include "designer/Desktop.h"
 #include "designer/Drawer.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +149,23 @@ private slots:
         // Not in the list: the device selector stays open and the key is passed on.
         QVERIFY(!form->BackKey());
         QVERIFY(form->TargetDeviceSelector()->isOpen());
+    }
+
+    void commsLossPanelDimsTheDesktopUntilDone()
+    {
+        auto form = Make();
+        form->Settings()->TargetDeviceSerialNumber->setText("01-00009999"); // no such unit
+        QTest::mouseClick(form->TestButton(), Qt::LeftButton);
+        QVERIFY(form->Timer1().isActive());
+        for (int i = 0; i < 3 * TTargetLink::TicksPerStep; ++i) form->Timer1Timer();
+        QVERIFY(!form->CommsLossIndicator()->isHidden());
+        QCOMPARE(form->Designer().Desktop()->opacity(), 0.2);
+        QVERIFY(!form->Designer().Desktop()->isEnabled());
+        QTest::mouseClick(form->DoneButton(), Qt::LeftButton);
+        QVERIFY(form->CommsLossIndicator()->isHidden());
+        QCOMPARE(form->Designer().Desktop()->opacity(), 1.0);
+        QVERIFY(form->Designer().Desktop()->isEnabled());
+        QVERIFY(!form->Timer1().isActive());
     }
 
     void exitConfirmation_data()
