@@ -1,0 +1,103 @@
+// The open design's settings as the library and the saved workspace carry them, loading an APP
+// into the window, and the workspace kept between runs.
+
+#include "app/LibraryFlows.h"
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "core/WindowState.h"
+#include "designer/Dialogs.h"
+#include "library/Library.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+
+TDesignSettings TMainForm::CurrentSettings() const
+{
+    TDesignSettings s;
+    s.DesktopColor = DesktopColor();
+    s.AppPosX = x();
+    s.AppPosY = y();
+    s.AppWidth = width();
+    s.AppHeight = height() - HeaderHeight;
+    s.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
+    s.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
+    s.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
+    s.UpdateInterval = FSettings->UpdateInterval->value();
+    return s;
+}
+
+void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
+{
+    switch (key) {
+    case TSettingKey::DesktopColor: SetDesktopColor(v.DesktopColor); break;
+    case TSettingKey::TargetSerial: FSettings->TargetDeviceSerialNumber->setText(v.TargetSerial); break;
+    case TSettingKey::TargetNetBios: FSettings->TargetDeviceNetbiosName->setText(v.TargetNetBios); break;
+    case TSettingKey::AppPosY: move(x(), v.AppPosY); break;
+    case TSettingKey::AppPosX: move(v.AppPosX, y()); break;
+    case TSettingKey::AppHeight: resize(width(), v.AppHeight + HeaderHeight); break;
+    case TSettingKey::AppWidth: resize(v.AppWidth, height()); break;
+    case TSettingKey::UpdateInterval: FSettings->UpdateInterval->setValue(v.UpdateInterval); break;
+    case TSettingKey::DesktopOrientation:
+        FSettings->DesktopOrientation->setCurrentIndex(
+            v.DesktopOrientation >= 0 && v.DesktopOrientation < FSettings->DesktopOrientation->count()
+                ? v.DesktopOrientation
+                : -1);
+        break;
+    }
+}
+
+void TMainForm::LoadApp(const QString& name)
+{
+    TMainFormSink sink(*this);
+    const QString message = FLibraryFile->LoadAppFromLibrary(name, sink);
+    if (!message.isEmpty()) {
+        FDialogs->showMessage(message);
+        return;
+    }
+    FState.AppModified = false;
+    UpdateTargetIPAddrDeviceDisplay();
+}
+
+void TMainForm::SaveWindowState()
+{
+    TWindowStateHeader h;
+    h.AppModified = FState.AppModified;
+    h.DesktopColor = DesktopColor();
+    h.AppName = FSettings->CurrentAppName->text();
+    h.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
+    h.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
+    h.UpdateInterval = float(FSettings->UpdateInterval->value());
+    h.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
+    h.Top = y();
+    h.Left = x();
+    h.Height = height();
+    h.Width = width();
+    if (!FStateStore->store(FStateBlock, WriteWindowState(h, CaptureDesignControls())))
+        qWarning("Panelforge: the window state could not be written");
+}
+
+// Reads the workspace back. A bad or cut stream applies what came before the fault and keeps
+// the unsaved flag set by the re-created controls.
+void TMainForm::RestoreWindowState()
+{
+    const TWindowStateRead r = ReadWindowState(FStateStore->load(FStateBlock));
+    if (r.status == TWindowStateRead::Empty || r.status == TWindowStateRead::BadMagic) return;
+    const TWindowStateHeader& h = r.header;
+    if (r.hasField(wsDesktopColor)) SetDesktopColor(h.DesktopColor);
+    if (r.hasField(wsAppName)) FSettings->CurrentAppName->setText(h.AppName);
+    if (r.hasField(wsTargetSerial)) FSettings->TargetDeviceSerialNumber->setText(h.TargetSerial);
+    if (r.hasField(wsTargetNetBios)) FSettings->TargetDeviceNetbiosName->setText(h.TargetNetBios);
+    if (r.hasField(wsUpdateInterval)) FSettings->UpdateInterval->setValue(h.UpdateInterval);
+    if (r.hasField(wsOrientation))
+        FSettings->DesktopOrientation->setCurrentIndex(
+            h.DesktopOrientation >= 0 && h.DesktopOrientation < 3 ? h.DesktopOrientation : -1);
+    if (r.hasField(wsTop)) move(x(), h.Top);
+    if (r.hasField(wsLeft)) move(h.Left, y());
+    if (r.hasField(wsHeight)) resize(width(), h.Height);
+    if (r.hasField(wsWidth)) resize(h.Width, height());
+    for (const TControlRec& rec : r.records)
+        if (rec.CompType != otNone) CreateControl(rec);
+    if (r.status == TWindowStateRead::Complete) FState.AppModified = h.AppModified;
+    update();
+}
