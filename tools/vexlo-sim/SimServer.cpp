@@ -13,7 +13,12 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +77,14 @@ SimServer::SimServer(SimCluster& cluster, QFile* log, QObject* parent)
     FClock.start();
 }
 
+SimServer::~SimServer()
+{
+    for (UnitSockets& s : FSockets) {
+        delete s.MessagesNotifier; // before its descriptor goes
+        if (s.MessagesFd >= 0) ::close(s.MessagesFd);
+    }
+}
+
 bool SimServer::Start(QString* error)
 {
     FListener = new QUdpSocket(this);
@@ -84,18 +97,25 @@ bool SimServer::Start(QString* error)
         const QHostAddress addr(FCluster.Units[i].Address());
         UnitSockets s;
         s.Discovery = new QUdpSocket(this);
-        s.Messages = new QUdpSocket(this);
         if (!s.Discovery->bind(addr, DiscoveryPort, Shared)) {
             *error = QStringLiteral("cannot bind %1:%2: %3").arg(addr.toString()).arg(DiscoveryPort).arg(s.Discovery->errorString());
             return false;
         }
-        if (!s.Messages->bind(addr, LinkPort)) {
-            *error = QStringLiteral("cannot bind %1:%2: %3").arg(addr.toString()).arg(LinkPort).arg(s.Messages->errorString());
+        connect(s.Discovery, &QUdpSocket::readyRead, this, [this, i] { ReadUnitDiscovery(i); });
+        s.MessagesFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        FSockets << s; // from here the destructor closes the descriptor
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(LinkPort);
+        local.sin_addr.s_addr = htonl(addr.toIPv4Address());
+        const int reuse = 1; // as QUdpSocket's default bind mode on this platform
+        if (s.MessagesFd < 0 || ::setsockopt(s.MessagesFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+            || ::bind(s.MessagesFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            *error = QStringLiteral("cannot bind %1:%2: %3").arg(addr.toString()).arg(LinkPort).arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
-        connect(s.Discovery, &QUdpSocket::readyRead, this, [this, i] { ReadUnitDiscovery(i); });
-        connect(s.Messages, &QUdpSocket::readyRead, this, [this, i] { ReadUnitMessages(i); });
-        FSockets << s;
+        FSockets.last().MessagesNotifier = new QSocketNotifier(s.MessagesFd, QSocketNotifier::Read, this);
+        connect(FSockets.last().MessagesNotifier, &QSocketNotifier::activated, this, [this, i] { ReadUnitMessages(i); });
     }
     QJsonArray units;
     for (const SimUnit& u : FCluster.Units)
@@ -148,26 +168,68 @@ void SimServer::ReadUnitDiscovery(int unit)
 
 void SimServer::ReadUnitMessages(int unit)
 {
-    QUdpSocket* s = FSockets[unit].Messages;
-    while (s->hasPendingDatagrams()) {
-        const QNetworkDatagram d = s->receiveDatagram();
-        if (!d.isValid()) continue;
-        LogDatagram(QStringLiteral("in"), FCluster.Units[unit].Address(), d.senderAddress(), quint16(d.senderPort()),
-                    s->localAddress(), LinkPort, d.data());
-        Answer(unit, s, FCluster.Units[unit].AnswerMessage(d.data()), d.senderAddress(), quint16(d.senderPort()));
+    const int fd = FSockets[unit].MessagesFd;
+    if (FReceiveBuffer.isEmpty()) FReceiveBuffer.resize(65536); // the largest UDP datagram fits
+    // A bounded batch per wake-up, so a flood on one unit cannot starve the others.
+    for (int batch = 0; batch < 64; ++batch) {
+        sockaddr_in sender{};
+        socklen_t senderLen = sizeof sender;
+        const ssize_t n = ::recvfrom(fd, FReceiveBuffer.data(), size_t(FReceiveBuffer.size()), 0,
+                                     reinterpret_cast<sockaddr*>(&sender), &senderLen);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return; // EAGAIN: all read
+        }
+        const QByteArray data(FReceiveBuffer.constData(), qsizetype(n));
+        // Addresses become text only for the log.
+        if (FLog)
+            LogDatagram(QStringLiteral("in"), FCluster.Units[unit].Address(), QHostAddress(ntohl(sender.sin_addr.s_addr)),
+                        ntohs(sender.sin_port), QHostAddress(FCluster.Units[unit].Address()), LinkPort, data);
+        AnswerMessage(unit, FCluster.Units[unit].AnswerMessage(data), sender);
     }
+}
+
+bool SimServer::Deliverable(const SimUnit& u, const TSimAnswer& answer)
+{
+    if (!answer.Fault.isEmpty()) {
+        Event({{QStringLiteral("event"), QStringLiteral("fault")},
+               {QStringLiteral("unit"), u.Address()},
+               {QStringLiteral("fault"), answer.Fault}});
+        return false;
+    }
+    return !answer.Datagram.isEmpty();
+}
+
+void SimServer::Dispatch(const SimUnit& u, std::function<void()> send)
+{
+    if (u.Faults.DelayMs > 0) QTimer::singleShot(u.Faults.DelayMs, this, std::move(send));
+    else send();
+}
+
+void SimServer::AnswerMessage(int unit, const TSimAnswer& answer, const sockaddr_in& to)
+{
+    const SimUnit& u = FCluster.Units[unit];
+    if (!Deliverable(u, answer)) return;
+    Dispatch(u, [this, unit, to, data = answer.Datagram, corrupt = u.Faults.CorruptChecksums] {
+        ssize_t n;
+        do {
+            n = ::sendto(FSockets[unit].MessagesFd, data.constData(), size_t(data.size()), 0,
+                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        } while (n < 0 && errno == EINTR);
+        if (!FLog) return;
+        QJsonObject extra;
+        if (n != data.size()) extra[QStringLiteral("sendError")] = QString::fromLocal8Bit(std::strerror(errno));
+        if (corrupt) extra[QStringLiteral("corrupt")] = true;
+        const QString address = FCluster.Units[unit].Address();
+        LogDatagram(QStringLiteral("out"), address, QHostAddress(address), LinkPort, QHostAddress(ntohl(to.sin_addr.s_addr)),
+                    ntohs(to.sin_port), data, extra);
+    });
 }
 
 void SimServer::Answer(int unit, QUdpSocket* from, const TSimAnswer& answer, const QHostAddress& to, quint16 toPort)
 {
     const SimUnit& u = FCluster.Units[unit];
-    if (!answer.Fault.isEmpty()) {
-        Event({{QStringLiteral("event"), QStringLiteral("fault")},
-               {QStringLiteral("unit"), u.Address()},
-               {QStringLiteral("fault"), answer.Fault}});
-        return;
-    }
-    if (answer.Datagram.isEmpty()) return;
+    if (!Deliverable(u, answer)) return;
     const QString address = u.Address();
     const quint16 fromPort = from->localPort();
     auto send = [this, from, address, fromPort, to, toPort, data = answer.Datagram,
@@ -178,8 +240,7 @@ void SimServer::Answer(int unit, QUdpSocket* from, const TSimAnswer& answer, con
         if (corrupt && fromPort == LinkPort) extra[QStringLiteral("corrupt")] = true;
         LogDatagram(QStringLiteral("out"), address, QHostAddress(address), fromPort, to, toPort, data, extra);
     };
-    if (u.Faults.DelayMs > 0) QTimer::singleShot(u.Faults.DelayMs, this, send);
-    else send();
+    Dispatch(u, send);
 }
 
 void SimServer::LogDatagram(const QString& dir, const QString& unit, const QHostAddress& from, quint16 fromPort,

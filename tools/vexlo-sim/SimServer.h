@@ -11,10 +11,13 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <functional>
+
 class QFile;
 class QSocketNotifier;
 class QTimer;
 class QUdpSocket;
+struct sockaddr_in;
 
 class SimServer : public QObject
 {
@@ -23,6 +26,7 @@ public:
     // log may be null (no datagram log); events (ready, control replies) go to stdout and,
     // when there is one, to the log as well.
     SimServer(SimCluster& cluster, QFile* log, QObject* parent = nullptr);
+    ~SimServer() override;
 
     bool Start(QString* error);
     void ListenForControl();
@@ -32,13 +36,22 @@ private:
     struct UnitSockets
     {
         QUdpSocket* Discovery = nullptr;
-        QUdpSocket* Messages = nullptr;
+        // Messages are the hot path (one answer per link round trip): a plain non-blocking
+        // socket read and answered with recvfrom/sendto, without QUdpSocket's per-datagram
+        // address objects and ancillary data.
+        int MessagesFd = -1;
+        QSocketNotifier* MessagesNotifier = nullptr;
     };
 
     void ReadListener();
     void ReadUnitDiscovery(int unit);
     void ReadUnitMessages(int unit);
     void Answer(int unit, QUdpSocket* from, const TSimAnswer& answer, const QHostAddress& to, quint16 toPort);
+    void AnswerMessage(int unit, const TSimAnswer& answer, const sockaddr_in& to);
+    // Logs a fault; false when there is nothing to send.
+    bool Deliverable(const SimUnit& unit, const TSimAnswer& answer);
+    // Sends now, or after the unit's delay.
+    void Dispatch(const SimUnit& unit, std::function<void()> send);
     void LogDatagram(const QString& dir, const QString& unit, const QHostAddress& from, quint16 fromPort,
                      const QHostAddress& to, quint16 toPort, const QByteArray& data, QJsonObject extra = {});
     void Event(QJsonObject event);
@@ -50,6 +63,7 @@ private:
     QList<UnitSockets> FSockets;
     QSocketNotifier* FControl = nullptr;
     QByteArray FControlBuffer;
+    QByteArray FReceiveBuffer;
     QTimer* FDemoTimer = nullptr;
     QElapsedTimer FClock;
 };

@@ -16,6 +16,7 @@ const QList<TDemoVariable> DemoVariables = {
 
 SimUnit::SimUnit(TSimUnitConfig config, quint32 seed)
     : FConfig(std::move(config))
+    , FMACText(FormatMACAddress(FConfig.Identity.MAC))
     , FRandom(seed)
 {
 }

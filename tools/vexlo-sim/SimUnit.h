@@ -42,7 +42,7 @@ public:
 
     const TSimUnitConfig& Config() const { return FConfig; }
     QString Address() const { return FConfig.Address; }
-    QString MACText() const { return FormatMACAddress(FConfig.Identity.MAC); }
+    QString MACText() const { return FMACText; }
     QString FullSerial() const;
 
     TSimFaults Faults;
@@ -67,6 +67,7 @@ private:
     bool Dropped();
 
     TSimUnitConfig FConfig;
+    QString FMACText; // formatted once: every message answer carries it
     QMap<QString, QByteArray> FVariables;
     QRandomGenerator FRandom;
     qint64 FLastCounterSecond = -1;

@@ -39,6 +39,9 @@ QString Description()
 
 int main(int argc, char** argv)
 {
+    // The plain Unix event loop wakes up for a datagram at less cost than the glib one, and
+    // the simulator uses nothing that needs glib.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexlo-sim"));
 
