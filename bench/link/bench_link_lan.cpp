@@ -157,6 +157,28 @@ struct LinkRig
     }
 };
 
+// Timer1 as the window drives it: a precise 20 ms timer paced by TLinkPacer, or, with
+// PANELFORGE_BENCH_PLAIN_TIMER1=1, a plain repeating timer that wakes on every tick (for
+// comparison).
+struct Timer1
+{
+    QTimer timer;
+    std::unique_ptr<TLinkPacer> pacer;
+
+    explicit Timer1(TTargetLink& link)
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        if (qEnvironmentVariable("PANELFORGE_BENCH_PLAIN_TIMER1") == QLatin1String("1")) {
+            QObject::connect(&timer, &QTimer::timeout, [&link] { link.tick(); });
+            timer.start(TLinkPacer::TickMs);
+            return;
+        }
+        pacer = std::make_unique<TLinkPacer>(link, timer, [&link] { link.tick(); });
+        QObject::connect(&timer, &QTimer::timeout, [this] { pacer->fired(); });
+        pacer->start();
+    }
+};
+
 // ---- roundtrip -------------------------------------------------------------------------
 
 double RawRoundTrips(const Lan& lan, quint16 port, int trips)
@@ -208,10 +230,7 @@ double LinkRoundTrips(const Lan& lan, const QString& unitAddr, int trips)
             QCoreApplication::exit(0);
         return true;
     });
-    QTimer timer1;
-    timer1.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer1, &QTimer::timeout, [&] { rig.link->tick(); });
-    timer1.start(20);
+    Timer1 timer1(*rig.link);
     for (int i = 0; i < 8; ++i)
         queueOne();
     QTimer::singleShot(60000, [] { QCoreApplication::exit(1); }); // hang guard
@@ -345,10 +364,7 @@ int Latency(const Lan& lan, int presses)
     scene.addItem(button);
     rig.play({button});
 
-    QTimer timer1;
-    timer1.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer1, &QTimer::timeout, [&] { rig.link->tick(); });
-    timer1.start(20);
+    Timer1 timer1(*rig.link);
     std::vector<Clock::time_point> pressedAt;
     QRandomGenerator rng(12122026);
     std::function<void()> next = [&] {
@@ -446,10 +462,7 @@ int Idle(const Lan& lan, int seconds, int count, bool drawn)
     link.setUpdateInterval(0.4);
     binding.SetControls(design);
     link.startPlay(binding.PrepareRunMode());
-    QTimer timer1;
-    timer1.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer1, &QTimer::timeout, [&] { link.tick(); });
-    timer1.start(20);
+    Timer1 timer1(link);
 
     // Settle (linked, first readbacks), then measure.
     QTimer::singleShot(2000, [] { QCoreApplication::exit(0); });

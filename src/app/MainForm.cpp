@@ -323,7 +323,10 @@ void TMainForm::WireComms()
             [this](const QString& text) { FDialogs->showMessage(text); });
     connect(FLink.get(), &TTargetLink::msgNumbersWrapped, this,
             [this] { FBinding->ResetMessageNumbers(); });
-    connect(&FTimer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
+    // Timer1 keeps its 20 ms tick grid but wakes only for ticks with work (see TLinkPacer);
+    // the ticks in between still run, through Timer1Timer, when it next fires.
+    auto* pacer = new TLinkPacer(*FLink, FTimer1, [this] { Timer1Timer(); }, this);
+    connect(&FTimer1, &QTimer::timeout, this, [pacer] { RunGuarded([pacer] { pacer->fired(); }); });
 }
 
 void TMainForm::Timer1Timer() { FLink->tick(); }
@@ -497,7 +500,7 @@ void TMainForm::StartPlay()
     FLink->setTargetSerial(FSettings->TargetDeviceSerialNumber->text());
     FLink->setUpdateInterval(FSettings->UpdateInterval->value());
     FLink->startPlay(FBinding->PrepareRunMode());
-    FTimer1.start();
+    findChild<TLinkPacer*>()->start(); // Timer1, on a grid that starts now
 }
 
 void TMainForm::SetCommsLoss(bool state)

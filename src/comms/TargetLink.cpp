@@ -4,6 +4,7 @@
 #include "core/DesignModel.h"
 
 #include <QHostAddress>
+#include <QTimer>
 #include <QUdpSocket>
 
 const QString TTargetLink::NoLanMessage = QStringLiteral(
@@ -18,6 +19,7 @@ TTargetLink::TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObjec
 
 qint32 TTargetLink::queueMessage(const QString& payload, bool priority)
 {
+    emit aboutToChange();
     if (FTargetIPAddr.isEmpty() || !FTransport.isActive() || FQueue.isFull())
         return 0;
     const qint32 n = FNextMsgNum;
@@ -40,6 +42,7 @@ qint32 TTargetLink::queueMessage(const QString& payload, bool priority)
 
 void TTargetLink::setCommsLoss(bool state)
 {
+    emit aboutToChange();
     if (state == FCommsLoss)
         return;
     FCommsLoss = state;
@@ -48,12 +51,14 @@ void TTargetLink::setCommsLoss(bool state)
 
 void TTargetLink::updateTargetIPAddrDeviceDisplay()
 {
+    emit aboutToChange();
     FTargetIPAddr = FEnv.UnitIPAddr ? FEnv.UnitIPAddr(FTargetSerial) : QString();
     emit targetDisplayChanged(!FTargetIPAddr.isEmpty());
 }
 
 bool TTargetLink::bindLinkSocket()
 {
+    emit aboutToChange();
     if (!FTransport.bind(FLANIPAddr))
         return false;
     FLinkState = lsSearching;
@@ -62,6 +67,7 @@ bool TTargetLink::bindLinkSocket()
 
 void TTargetLink::checkLANConnection()
 {
+    emit aboutToChange();
     FLANIPAddr = FEnv.LocalIPAddr ? FEnv.LocalIPAddr() : QString::fromLatin1(UnknownAddr);
     if (FLANIPAddr == QLatin1String(UnknownAddr))
         emit lanConnectionMissing(NoLanMessage);
@@ -69,6 +75,7 @@ void TTargetLink::checkLANConnection()
 
 void TTargetLink::ipAddressChange(bool playing)
 {
+    emit aboutToChange();
     checkLANConnection();
     emit restartDiscovery();
     if (!playing)
@@ -84,6 +91,7 @@ void TTargetLink::ipAddressChange(bool playing)
 
 void TTargetLink::startPlay(const QString& readbackRequest)
 {
+    emit aboutToChange();
     FReadbackRequest = readbackRequest;
     updateTargetIPAddrDeviceDisplay();
     bindLinkSocket();
@@ -94,6 +102,7 @@ void TTargetLink::startPlay(const QString& readbackRequest)
 
 void TTargetLink::stopPlay()
 {
+    emit aboutToChange();
     FPlaying = false;
     setCommsLoss(false);
 }
@@ -105,6 +114,23 @@ void TTargetLink::tick()
         stepStateMachine();
     }
     stepQueue();
+}
+
+int TTargetLink::idleTicks() const
+{
+    constexpr int Cap = 50; // one second
+    // The coming tick (1 = the next) that may act.
+    int next = Cap + 1;
+    const int toStep = TicksPerStep - FSubTick;
+    if (FLinkState != lsLinked)
+        next = toStep; // every step of these states may act
+    else if (!FCommsLoss) // linked: only the step whose countdown runs out acts
+        next = toStep + TicksPerStep * (qMax(FReadbackCountdown, 1) - 1);
+    if (!FQueue.isEmpty() && !FTargetIPAddr.isEmpty()) {
+        const int timer = FQueue.front().TimerCnt; // 0: not sent yet, goes on the next tick
+        next = qMin(next, timer == 0 ? 1 : timer);
+    }
+    return qMin(next, Cap + 1) - 1;
 }
 
 void TTargetLink::stepStateMachine()
@@ -192,6 +218,7 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram)
     const auto reply = ParseLinkReply(datagram);
     if (!reply)
         return;
+    emit aboutToChange();
     setCommsLoss(false);
     if (FPlaying && FReplyHandler && !FReplyHandler(reply->MsgNum, reply->Payload))
         return; // a value that could not be converted: as if no reply had come
@@ -208,6 +235,63 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram)
 }
 
 // ---------------------------------------------------------------------------------------
+
+TLinkPacer::TLinkPacer(TTargetLink& link, QTimer& timer, std::function<void()> tick, QObject* parent)
+    : QObject(parent), FLink(link), FTimer(timer), FTick(std::move(tick))
+{
+    connect(&FLink, &TTargetLink::aboutToChange, this, &TLinkPacer::linkAboutToChange);
+    FClock.start();
+}
+
+void TLinkPacer::start()
+{
+    FClock.start();
+    FLastGrid = 0;
+    FTimer.setTimerType(Qt::PreciseTimer);
+    arm(1);
+}
+
+qint64 TLinkPacer::gridNow() const
+{
+    return FClock.nsecsElapsed() / (qint64(TickMs) * 1000000);
+}
+
+void TLinkPacer::arm(qint64 gridTick)
+{
+    FNextGrid = gridTick;
+    // Timers count whole milliseconds: rounded to the nearest, the tick lands within half a
+    // millisecond of its slot either way (the ticks it runs are counted, not timed).
+    const qint64 ns = FNextGrid * TickMs * 1000000 - FClock.nsecsElapsed();
+    FTimer.start(int(qMax<qint64>(0, (ns + 500000) / 1000000)));
+}
+
+void TLinkPacer::fired()
+{
+    // The ticks skipped since the last run were idle; they run now, then the one due.
+    const qint64 due = qMax<qint64>(1, FNextGrid - FLastGrid);
+    FInTicks = true;
+    for (qint64 i = 0; i < due; ++i)
+        FTick();
+    FInTicks = false;
+    FLastGrid = qMax(FNextGrid, gridNow());
+    if (FTimer.isActive()) // not stopped by the tick
+        arm(FLastGrid + 1 + FLink.idleTicks());
+}
+
+void TLinkPacer::linkAboutToChange()
+{
+    if (FInTicks || !FTimer.isActive())
+        return;
+    // The grid ticks already passed were idle under the state they saw: run them before
+    // the change, so no count sees it early.
+    const qint64 passed = qMin(gridNow(), FNextGrid - 1);
+    FInTicks = true;
+    for (; FLastGrid < passed; ++FLastGrid)
+        FTick();
+    FInTicks = false;
+    if (FLastGrid + 1 < FNextGrid)
+        arm(FLastGrid + 1);
+}
 
 TUdpLinkTransport::TUdpLinkTransport(QObject* parent) : QObject(parent) {}
 

@@ -22,12 +22,14 @@
 #include "comms/LinkQueue.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QUdpSocket;
 
 // Where the link's datagrams go. One socket bound to the host address with a port the
@@ -98,6 +100,10 @@ public:
 
     // One 20 ms tick (Timer1).
     void tick();
+    // How many of the coming ticks provably do nothing but count: no state-machine step
+    // that can act, no send or resend. Holds until one of the calls that announce
+    // themselves with aboutToChange(). Capped, so a pacer still wakes now and then.
+    int idleTicks() const;
     // A datagram that arrived on the link socket; its source is not examined.
     void receiveDatagram(const QByteArray& datagram);
 
@@ -132,6 +138,9 @@ signals:
     // Numbering went past FFFFFF and starts again at 1: every control's remembered number
     // must go back to 0, or it would ignore replies until numbering caught up again.
     void msgNumbersWrapped();
+    // Emitted at the start of every call from outside a tick that can give an earlier
+    // tick something to do (a queued message, a reply, a new address or state).
+    void aboutToChange();
 
 private:
     void stepStateMachine();
@@ -154,6 +163,45 @@ private:
     double FUpdateInterval = 0.4;
     bool FCommsLoss = false;
     bool FPlaying = false;
+};
+
+// Drives a link's ticks from a timer on a 20 ms grid, but wakes only for the ticks that
+// have something to do (in idle play, one in twenty): the ticks in between would only count
+// down, and they are run, back to back, when the timer next fires. A call that can give an
+// earlier tick work (aboutToChange) first runs the grid ticks already passed, under the
+// state they saw, and brings the timer back to the next grid tick. So a write still goes out
+// on the next 20 ms tick, and resends, steps and the readback keep their tick counts; only
+// the wake-ups in between are saved. A grid tick the timer missed (a stalled process) is
+// dropped, as a plain repeating timer drops it.
+class TLinkPacer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TickMs = 20;
+
+    // tick runs one tick of the link (the window's Timer1 handler). The timer must be a
+    // precise one; the pacer sets its interval each time it arms it.
+    TLinkPacer(TTargetLink& link, QTimer& timer, std::function<void()> tick, QObject* parent = nullptr);
+
+    // Starts the grid now; the first tick comes one period later.
+    void start();
+    // The timer's timeout: runs the ticks due and arms the timer for the next that matters.
+    // Leaves a timer that was stopped inside a tick stopped.
+    void fired();
+
+private:
+    void linkAboutToChange();
+    qint64 gridNow() const;
+    void arm(qint64 gridTick);
+
+    TTargetLink& FLink;
+    QTimer& FTimer;
+    std::function<void()> FTick;
+    QElapsedTimer FClock;
+    qint64 FLastGrid = 0; // the grid tick run last
+    qint64 FNextGrid = 1; // the grid tick the timer is armed for
+    bool FInTicks = false;
 };
 
 // The production transport: a QUdpSocket whose datagrams are handed to a receiver on the
