@@ -6,6 +6,7 @@
 #include "comms/TargetLink.h"
 
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTest>
 #include <memory>
 
@@ -125,6 +126,8 @@ class TestTargetLink : public QObject
     Q_OBJECT
 
 private slots:
+    void idleTicksPredictNothing_data();
+    void idleTicksPredictNothing();
     void queueBuildsFrame();
     void queueRefuses_data();
     void queueRefuses();
@@ -546,6 +549,53 @@ void TestTargetLink::numbersWrapPastSixDigits()
     const QByteArray frame = rig.link->queue().slot(2).Msg;
     QCOMPARE(frame.mid(17, 6), QByteArray("000001"));
     QCOMPARE(payloadOf(frame), QByteArray("c"));
+}
+
+// The ticks the link calls idle may be skipped by the timer and run later in a burst: in
+// them nothing may be sent, signalled or change state. Random play, checked at every step.
+void TestTargetLink::idleTicksPredictNothing_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<double>("interval");
+    QTest::newRow("answering unit, 0.4 s") << 1u << 0.4;
+    QTest::newRow("answering unit, 2.5 s") << 2u << 2.5;
+    QTest::newRow("unit falls silent") << 3u << 0.4;
+    QTest::newRow("unit comes and goes") << 4u << 1.0;
+}
+
+void TestTargetLink::idleTicksPredictNothing()
+{
+    QFETCH(quint32, seed);
+    QFETCH(double, interval);
+    Rig rig;
+    QRandomGenerator random(seed);
+    rig.link->setUpdateInterval(interval);
+    rig.play(QStringLiteral("000001I1"));
+    auto events = [&] {
+        return QList<qsizetype>{rig.transport.sent.size(), rig.panel.size(), rig.display.size(),
+                                rig.restarts, rig.enables, rig.disables, rig.link->linkState()};
+    };
+    int checkedIdle = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int idle = rig.link->idleTicks();
+        QVERIFY(idle >= 0);
+        const auto before = events();
+        rig.tick(idle);
+        QVERIFY2(events() == before, qPrintable(QStringLiteral("step %1, %2 idle ticks").arg(step).arg(idle)));
+        checkedIdle += idle;
+        rig.tick(); // the tick that may act
+        // What the outside world does between ticks.
+        const int roll = int(random.bounded(10));
+        if (roll < 3) {
+            rig.link->queueMessage(QStringLiteral("0001") + QString::number(roll), true);
+        } else if (roll < 7 && !rig.link->queue().isEmpty() && seed != 3) {
+            rig.reply(rig.link->queue().front().MsgNum);
+        } else if (roll == 7 && seed == 4) {
+            if (rig.units.isEmpty()) rig.units.insert(Serial, Unit);
+            else rig.units.clear();
+        }
+    }
+    QVERIFY(checkedIdle > 400); // the check did skip ticks
 }
 
 QTEST_GUILESS_MAIN(TestTargetLink)
