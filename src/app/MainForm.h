@@ -158,6 +158,7 @@ public:
     void LoadApp(const QString& name);
     void SaveWindowState();
     void RestoreWindowState();
+    void KeepOnScreen();
     void CloseDrawersForLibraryAction();
     // After an import: play stops and the toolbar is that of plain design mode.
     void ReturnToPlainDesignMode();

@@ -9,6 +9,8 @@
 #include "library/Library.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
@@ -56,6 +58,7 @@ void TMainForm::LoadApp(const QString& name)
         return;
     }
     FState.AppModified = false;
+    KeepOnScreen(); // the APP may have been designed on another screen
     UpdateTargetIPAddrDeviceDisplay();
 }
 
@@ -96,8 +99,21 @@ void TMainForm::RestoreWindowState()
     if (r.hasField(wsLeft)) move(h.Left, y());
     if (r.hasField(wsHeight)) resize(width(), h.Height);
     if (r.hasField(wsWidth)) resize(h.Width, height());
+    KeepOnScreen();
     for (const TControlRec& rec : r.records)
         if (rec.CompType != otNone) CreateControl(rec);
     if (r.status == TWindowStateRead::Complete) FState.AppModified = h.AppModified;
     update();
+}
+
+// A window placed for a screen that is not there now (an unplugged monitor, an APP designed
+// elsewhere) would come back where nobody can reach it: bring its title bar onto the primary
+// screen.
+void TMainForm::KeepOnScreen()
+{
+    if (QGuiApplication::screenAt(pos() + QPoint(20, 10))) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    move(area.topLeft());
 }

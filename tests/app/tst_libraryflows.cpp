@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -277,6 +278,17 @@ private slots:
         QVERIFY(f->State().AppModified);
         QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
         QCOMPARE(FDialogs.pending.size(), 1);
+    }
+
+    void windowSavedOnAGoneScreenComesBackOnScreen()
+    {
+        {
+            auto f = Make();
+            f->move(-5000, -4000);
+            f->close();
+        }
+        auto f = Make();
+        QVERIFY(QGuiApplication::screenAt(f->pos() + QPoint(20, 10)));
     }
 
     void standAloneRunKeepsItsOwnStateAndReadsNone()
