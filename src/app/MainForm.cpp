@@ -288,7 +288,6 @@ void TMainForm::WireSettingsPage()
             [this](const QString& serial, const QString& netbios) {
                 FSettings->TargetDeviceSerialNumber->setText(serial);
                 FSettings->TargetDeviceNetbiosName->setText(netbios);
-                FLink->setTargetSerial(serial);
             });
     connect(FDevices, &TTargetDeviceSelector::updateTargetDisplayRequested, this,
             [this] { RunGuarded([this] { UpdateTargetIPAddrDeviceDisplay(); }); });
@@ -311,7 +310,7 @@ void TMainForm::WireComms()
         return FBinding->ApplyReadback(replyNum, payload);
     });
     connect(FLink.get(), &TTargetLink::commsLossChanged, this,
-            [this](bool shown) { SetCommsLoss(shown); });
+            [this](bool shown) { ShowCommsLoss(shown); });
     connect(FLink.get(), &TTargetLink::targetDisplayChanged, this, [this](bool) {
         ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber,
                                FSettings->TargetDeviceNetbiosName, FLink->targetIPAddr());
@@ -497,29 +496,24 @@ void TMainForm::StartPlay()
     FLogo->show();
     if (!StandAlone() && !FState.TestMode) return;
     FBinding->SetControls(DesignControlList());
-    FLink->setTargetSerial(FSettings->TargetDeviceSerialNumber->text());
     FLink->setUpdateInterval(FSettings->UpdateInterval->value());
     FLink->startPlay(FBinding->PrepareRunMode());
     findChild<TLinkPacer*>()->start(); // Timer1, on a grid that starts now
 }
 
-void TMainForm::SetCommsLoss(bool state)
+// The link holds the loss state; the panel follows it through commsLossChanged.
+void TMainForm::SetCommsLoss(bool state) { FLink->setCommsLoss(state); }
+
+void TMainForm::ShowCommsLoss(bool shown)
 {
-    FLink->setCommsLoss(state);
-    // isHidden, not isVisible: the panel's own state, whether or not the window is shown.
-    if (state == !FCommsLossIndicator->isHidden()) return;
-    FCommsLossIndicator->setVisible(state);
-    if (state) FCommsLossIndicator->raise();
-    SetDesktopLost(state);
+    FCommsLossIndicator->setVisible(shown);
+    if (shown) FCommsLossIndicator->raise();
+    SetDesktopLost(shown);
 }
 
-void TMainForm::UpdateTargetIPAddrDeviceDisplay()
-{
-    FLink->setTargetSerial(FSettings->TargetDeviceSerialNumber->text());
-    FLink->updateTargetIPAddrDeviceDisplay();
-    ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber, FSettings->TargetDeviceNetbiosName,
-                           FLink->targetIPAddr());
-}
+// The fields follow the link's answer through targetDisplayChanged; the link's target serial
+// follows the serial field as it changes.
+void TMainForm::UpdateTargetIPAddrDeviceDisplay() { FLink->updateTargetIPAddrDeviceDisplay(); }
 
 // The host address changed: the device list starts again and, while playing, the link
 // socket moves to the new address (stand-alone mode included).

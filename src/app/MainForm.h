@@ -125,6 +125,7 @@ public:
     void InitializeSettings();
     void StartPlay();
     void SetCommsLoss(bool state);
+    void ShowCommsLoss(bool shown);
     void UpdateTargetIPAddrDeviceDisplay();
     void IPAddressChange();
     void VexloCommsListChange();
