@@ -9,9 +9,34 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <optional>
 
 QString DownloadFolder() { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
 QString DesktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+
+// ---------------------------------------------------------------------------------------------
+// Files named after an APP
+
+QString FileForApp(const QString& folder, const QString& fileName, const QString& appName,
+                   const TFileOwner& ownerOf)
+{
+    // Different APPs can give one file name ("a/b" and "a_b", "Tank" and "tank" upper-cased):
+    // a file that holds another APP, or that we cannot tell, is left alone and a numbered name
+    // is taken; the APP's own file, numbered or not, is replaced.
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + u'/'
+            + (n == 1 ? fileName : base + QStringLiteral(" (%1)").arg(n) + extension);
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink()) return candidate;
+        if (info.isFile() && !info.isSymLink()) {
+            const std::optional<QString> owner = ownerOf(candidate);
+            if (owner && *owner == appName) return candidate;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Export
@@ -21,14 +46,36 @@ QString ExportFileName(const QString& appName)
     return SafeFileName(QLocale().toUpper(appName)) + QStringLiteral(".ADF");
 }
 
+std::optional<QString> ExportedAppName(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QString text;
+    try {
+        text = DecodeLibraryBytes(f.readAll());
+    } catch (const TLibraryError&) {
+        return std::nullopt;
+    }
+    std::optional<QString> name;
+    QXmlStreamReader r(text);
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement || r.qualifiedName() != u"APP") continue;
+        if (name) return std::nullopt; // several APPs: no export of ours
+        const QXmlStreamAttributes a = r.attributes();
+        name = a.isEmpty() ? QString() : a.first().value().toString();
+    }
+    if (r.hasError()) return std::nullopt;
+    return name;
+}
+
 QString ExportApp(TLibrary& library, const QString& appName, const QString& folder)
 {
     library.Rewrite();
     const QString element = library.AppElementText(appName);
     if (element.isEmpty()) return {};
-    const QString path = folder + u'/' + ExportFileName(appName);
     // Like a browser, make the Downloads folder when the account has none yet.
     QDir().mkpath(folder);
+    const QString path = FileForApp(folder, ExportFileName(appName), appName, ExportedAppName);
     WriteFileAtomically(path, EncodeLibraryBytes(element));
     return path;
 }
@@ -117,8 +164,78 @@ QString escapeValue(const QString& s)
 QString DesktopEntryQuoteArg(const QString& arg)
 {
     // Inside double quotes only ", `, $ and \ need a backslash; "%" is doubled so that no field
+QString unescapeValue(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != u'\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (s[++i].unicode()) {
+        case u's': out += u' '; break;
+        case u'n': out += u'\n'; break;
+        case u't': out += u'\t'; break;
+        case u'r': out += u'\r'; break;
+        default: out += s[i];
+        }
+    }
+    return out;
+}
+
+// The arguments of an Exec value whose value escapes are already undone: quoted arguments
+// with their backslash escapes, "%%" as "%".
+QStringList execArguments(const QString& exec)
+{
+    QStringList args;
+    qsizetype i = 0;
+    while (i < exec.size()) {
+        if (exec[i] == u' ') {
+            ++i;
+            continue;
+        }
+        QString arg;
+        bool quoted = false;
+        for (; i < exec.size() && (quoted || exec[i] != u' '); ++i) {
+            const QChar c = exec[i];
+            if (c == u'"') {
+                quoted = !quoted;
+            } else if (quoted && c == u'\\' && i + 1 < exec.size()) {
+                arg += exec[++i];
+            } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
+                arg += c;
+                ++i;
+            } else {
+                arg += c;
+            }
+        }
+        args << arg;
+    }
+    return args;
+}
+
+const QString LauncherComment = QStringLiteral(" : Configuration file for Kestrune Panelforge.");
+
     // code is expanded. The value escapes are applied last, as a reader undoes them first.
     QString quoted = QStringLiteral("\"");
+std::optional<QString> LauncherAppName(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QString exec, comment;
+    bool inEntry = false;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        if (line.startsWith(u'[')) inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(QLatin1String("Exec="))) exec = unescapeValue(line.mid(5));
+        else if (inEntry && line.startsWith(QLatin1String("Comment="))) comment = unescapeValue(line.mid(8));
+    }
+    // Ours run the program with the APP name as the one argument and describe that APP.
+    const QStringList args = execArguments(exec);
+    if (args.size() != 2 || comment != args[1] + LauncherComment) return std::nullopt;
+    return args[1];
+}
+
     for (QChar c : arg) {
         switch (c.unicode()) {
         case u'"':
@@ -148,11 +265,10 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
                                          "Type=Application\n"
                                          "Version=1.0\n")
         + QStringLiteral("Name=") + escapeValue(name) + u'\n' + QStringLiteral("Comment=")
-        + escapeValue(appName + QStringLiteral(" : Configuration file for Kestrune Panelforge."))
+        + escapeValue(appName + LauncherComment)
         + u'\n' + QStringLiteral("Exec=") + DesktopEntryQuoteArg(executable) + u' '
         + DesktopEntryQuoteArg(appName) + u'\n' + QStringLiteral("Path=") + escapeValue(exeDir)
         + u'\n' + QStringLiteral("Terminal=false\n");
-    const QString path = folder + u'/' + LauncherFileName(appName);
     // A fresh account may have no Desktop folder yet; the launcher still belongs there.
     QDir().mkpath(folder);
     try {
@@ -160,6 +276,7 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
     } catch (const TLibraryError&) {
         return {};
     }
+    const QString path = FileForApp(folder, LauncherFileName(appName), appName, LauncherAppName);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                     | QFile::ExeOther);

@@ -3,13 +3,20 @@
 //
 // Public API
 //   DownloadFolder(), DesktopFolder()  the user's folders from QStandardPaths.
+//   FileForApp(folder, fileName, appName, ownerOf)  where the file of an APP goes: folder/fileName
+//                             when that is free or holds this APP (ownerOf tells which APP a file
+//                             holds, nullopt when none of ours), else the first free or own
+//                             "base (n).ext", n = 2, 3, ... A file of another APP, a foreign file,
+//                             a folder or a link is never replaced.
 //   ExportFileName(name)      the locale's upper case of the name, made a safe file name
 //                             (SafeFileName), + ".ADF".
+//   ExportedAppName(path)     the APP a .ADF file holds (its only APP element's name); nullopt
+//                             when it cannot be read or holds no APP or several.
 //   ExportApp(library, name, folder)   rewrites the library file, then writes the APP element as
-//                             last saved (column 0, library bytes) to folder/ExportFileName,
-//                             replacing it. Returns the full path, or "" when the name is not
-//                             in the library (no file, no message). Throws TLibraryError when a
-//                             write fails.
+//                             last saved (column 0, library bytes) to the FileForApp of
+//                             ExportFileName, replacing the APP's own export. Returns the full
+//                             path, or "" when the name is not in the library (no file, no
+//                             message). Throws TLibraryError when a write fails.
 //   ExportMessage(name, path) the text to show after an export.
 //   ListImportFiles(folder)   the ".ADF" files directly in the folder, any letter case, as
 //                             {item text (base name upper-cased), file name as found}, sorted by
@@ -21,9 +28,12 @@
 //                             file held none or several. Throws TLibraryError for an unreadable or
 //                             malformed file and for conversion errors.
 //   LauncherFileName(name)    SafeFileName(name) + ".desktop".
-//   CreateAppShortcut(name, executable, folder)  writes an executable desktop entry that runs
-//                             `executable name` (the name one argument, whatever it holds) with the
-//                             description name + " : Configuration file for Kestrune Panelforge.".
+//   LauncherAppName(path)     the APP a launcher of ours starts (the argument of its Exec line,
+//                             with the matching Comment); nullopt for any other file.
+//   CreateAppShortcut(name, executable, folder)  writes, at the FileForApp of LauncherFileName,
+//                             an executable desktop entry that runs `executable name` (the name
+//                             one argument, whatever it holds) with the description name +
+//                             " : Configuration file for Kestrune Panelforge.".
 //                             Returns the path written, or "" on failure (failures are silent).
 //   DesktopEntryQuoteArg(arg) one Exec argument quoted for the Desktop Entry format.
 //   GetAppVersion(buildVersion)  "a.b.c.d" from a dotted version of up to four 16-bit numbers
@@ -33,10 +43,17 @@
 
 QString DownloadFolder();
 QString DesktopFolder();
+#include <optional>
+
 
 QString ExportFileName(const QString& appName);
 QString ExportApp(TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
+using TFileOwner = std::function<std::optional<QString>(const QString& path)>;
+QString FileForApp(const QString& folder, const QString& fileName, const QString& appName,
+                   const TFileOwner& ownerOf);
+
 QString ExportMessage(const QString& appName, const QString& path);
+std::optional<QString> ExportedAppName(const QString& path);
 
 struct TImportFile
 {
@@ -51,5 +68,6 @@ QString LauncherFileName(const QString& appName);
 QString CreateAppShortcut(const QString& appName, const QString& executable,
                           const QString& folder = DesktopFolder());
 QString DesktopEntryQuoteArg(const QString& arg);
+std::optional<QString> LauncherAppName(const QString& path);
 
 QString GetAppVersion(const QString& buildVersion);

@@ -331,10 +331,101 @@ private slots:
         const QStringList argv = execArguments(keys.value(QStringLiteral("Exec")), ok);
         QVERIFY2(ok, qPrintable(keys.value(QStringLiteral("Exec"))));
         QCOMPARE(argv, (QStringList{exe, name}));
+        QCOMPARE(LauncherAppName(path), std::optional(name));
         QCOMPARE(unescapeValue(keys.value(QStringLiteral("Comment"))),
                  name + QStringLiteral(" : Configuration file for Kestrune Panelforge."));
         QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
         QCOMPARE(unescapeValue(keys.value(QStringLiteral("Path"))), QStringLiteral("/opt/Panel Forge $1/bin/"));
+    }
+
+    // APPs whose names give one file name must each keep a file of their own; an APP replaces
+    // only its own file, and files that are not ours are never replaced.
+    void differentAppsNeverTakeEachOthersFile_data()
+    {
+        QTest::addColumn<bool>("launchers");
+        QTest::addColumn<QStringList>("foreign"); // files there before, not made by us
+        QTest::addColumn<QStringList>("names");   // made in this order
+        QTest::addColumn<QStringList>("files");   // the file each one is written to
+        const QStringList none;
+        QTest::newRow("export: slash and underscore")
+            << false << none << QStringList{"a/b", "a_b", "a/b", "a_b"}
+            << QStringList{"A_B.ADF", "A_B (2).ADF", "A_B.ADF", "A_B (2).ADF"};
+        QTest::newRow("export: letter case")
+            << false << none << QStringList{"Tank", "tank", "TANK", "tank", "Tank"}
+            << QStringList{"TANK.ADF", "TANK (2).ADF", "TANK (3).ADF", "TANK (2).ADF", "TANK.ADF"};
+        QTest::newRow("export: a numbered name held by an APP")
+            << false << none << QStringList{"a (2)", "a", "A", "a (2)"}
+            << QStringList{"A (2).ADF", "A.ADF", "A (3).ADF", "A (2).ADF"};
+        QTest::newRow("export: dots") << false << none << QStringList{"..", "_.", ".."}
+                                      << QStringList{"_..ADF", "_. (2).ADF", "_..ADF"};
+        QTest::newRow("export: traversal") << false << none << QStringList{"../x", "_._x", "\\.\\x"}
+                                           << QStringList{"_._X.ADF", "_._X (2).ADF", "_._X (3).ADF"};
+        QTest::newRow("export: a file that is no export")
+            << false << QStringList{"TANK.ADF"} << QStringList{"Tank", "Tank"}
+            << QStringList{"TANK (2).ADF", "TANK (2).ADF"};
+        QTest::newRow("export: a file of two APPs")
+            << false << QStringList{"TANK.ADF=two"} << QStringList{"Tank"} << QStringList{"TANK (2).ADF"};
+        QTest::newRow("export: a folder") << false << QStringList{"TANK.ADF/"} << QStringList{"Tank"}
+                                          << QStringList{"TANK (2).ADF"};
+        QTest::newRow("launcher: slash and underscore")
+            << true << none << QStringList{"a/b", "a_b", "a/b"}
+            << QStringList{"a_b.desktop", "a_b (2).desktop", "a_b.desktop"};
+        QTest::newRow("launcher: control characters")
+            << true << none << QStringList{"x\ty", "x_y", "x\ny", "x\ty"}
+            << QStringList{"x_y.desktop", "x_y (2).desktop", "x_y (3).desktop", "x_y.desktop"};
+        QTest::newRow("launcher: quotes and field codes")
+            << true << none << QStringList{"100% \"a/b\" %f", "100% \"a_b\" %f", "100% \"a/b\" %f"}
+            << QStringList{"100% \"a_b\" %f.desktop", "100% \"a_b\" %f (2).desktop",
+                           "100% \"a_b\" %f.desktop"};
+        QTest::newRow("launcher: empty and underscore") << true << none << QStringList{"", "_", ""}
+                                                        << QStringList{"_.desktop", "_ (2).desktop", "_.desktop"};
+        QTest::newRow("launcher: the user's own launcher")
+            << true << QStringList{"Tank.desktop"} << QStringList{"Tank"} << QStringList{"Tank (2).desktop"};
+    }
+    void differentAppsNeverTakeEachOthersFile()
+    {
+        QFETCH(bool, launchers);
+        QFETCH(QStringList, foreign);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, files);
+        const QString folder = launchers ? FTmp.path() + QStringLiteral("/desk-") + QTest::currentDataTag()
+                                         : FDownloads;
+        QDir().mkpath(folder);
+        QMap<QString, QByteArray> foreignBytes;
+        for (const QString& f : foreign) {
+            if (f.endsWith(u'/')) {
+                QVERIFY(QDir(folder).mkdir(f.chopped(1)));
+                continue;
+            }
+            const QString name = f.section(u'=', 0, 0);
+            const QByteArray bytes = f.endsWith(QStringLiteral("=two"))
+                ? EncodeLibraryBytes(QStringLiteral("<X><APP AppName=\"Tank\"/><APP AppName=\"Tank\"/></X>"))
+                : QByteArray("[Desktop Entry]\nType=Application\nExec=\"/usr/bin/tank\" \"Tank\"\n");
+            writeBytes(folder + u'/' + name, bytes);
+            foreignBytes.insert(name, bytes);
+        }
+        TLibrary lib(FLibFolder);
+        lib.OpenLibrary();
+        QMap<QString, QString> holder; // file -> the APP last written to it
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QString path;
+            if (launchers) {
+                path = CreateAppShortcut(names[i], QStringLiteral("/opt/pf/panelforge"), folder);
+            } else {
+                lib.SaveAppToLibrary(names[i], TDesignSettings{}, {led(float(i))});
+                path = ExportApp(lib, names[i], folder);
+            }
+            QCOMPARE(path, folder + u'/' + files[i]);
+            holder.insert(files[i], names[i]);
+        }
+        for (auto it = holder.cbegin(); it != holder.cend(); ++it) {
+            const QString path = folder + u'/' + it.key();
+            QCOMPARE(launchers ? LauncherAppName(path) : ExportedAppName(path), std::optional(it.value()));
+        }
+        for (auto it = foreignBytes.cbegin(); it != foreignBytes.cend(); ++it)
+            QCOMPARE(fileBytes(folder + u'/' + it.key()), it.value());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                 holder.size() + foreign.size());
     }
 
     void launcherRefusesNul()
