@@ -75,6 +75,8 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
                                 : options.ExecutableBaseName;
     FLibraryFile = std::make_unique<TLibrary>(FDataFolder);
     FStateStore = std::make_unique<TWindowStateStore>(FDataFolder, exeBase);
+    // A save cut short by a kill leaves its temporary file; no later write would remove it.
+    RemoveInterruptedWrites(FDataFolder, exeBase);
     if (options.Dialogs) {
         FDialogs = options.Dialogs;
     } else {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -32,6 +33,27 @@ QByteArray ReadWholeFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         throw TLibraryError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
     return f.readAll();
+}
+
+QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName)
+{
+    // QSaveFile's temporary file is the target's name + "." + six random ASCII letters; a
+    // name with any other tail may be the user's and stays.
+    const QString tail = QStringLiteral("\\.[A-Za-z]{6}");
+    const QString stateFile = QRegularExpression::escape(
+        SafeFileName(u'~' + executableBaseName + QStringLiteral("_Panelforge")));
+    const QRegularExpression leftover(
+        QStringLiteral("\\A(?:%1%3|%2(?:-.*)?\\.data%3)\\z")
+            .arg(QRegularExpression::escape(QLatin1String(LibraryFileName)), stateFile, tail),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!f.isFile() || f.isSymLink() || !leftover.match(f.fileName()).hasMatch()) continue;
+        if (QFile::remove(f.absoluteFilePath())) removed << f.fileName();
+    }
+    return removed;
 }
 
 namespace {

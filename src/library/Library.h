@@ -49,6 +49,12 @@ inline constexpr char LibraryFileName[] = "PanelforgeDB.xml";
 
 class TLibrary
 {
+// A write cut short by a kill or a power cut can leave its temporary file beside the file it
+// was to replace: "PanelforgeDB.xml." or a window-state file's name ("~" + executable base
+// name + "_Panelforge" ... ".data") + "." and six letters. Removes exactly such regular files
+// directly in folder (never a folder, a link or any other name) and returns their names.
+QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName);
+
 public:
     using TWriter = std::function<void(const QString& path, const QByteArray& bytes)>;
 

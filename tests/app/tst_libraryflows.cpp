@@ -291,6 +291,21 @@ private slots:
         QVERIFY(QGuiApplication::screenAt(f->pos() + QPoint(20, 10)));
     }
 
+    void startUpRemovesWhatInterruptedSavesLeft()
+    {
+        const QString data = FHome->path() + "/data/Kestrune";
+        QDir().mkpath(data);
+        const QStringList leftovers{"PanelforgeDB.xml.aBcDeF", "~Panelforge_Panelforge.data.QwErTy"};
+        const QStringList kept{"PanelforgeDB.xml.bak", "~Panelforge_Panelforge.data.1234ab", "notes.txt"};
+        for (const QString& name : leftovers + kept) {
+            QFile f(data + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        auto f = Make();
+        for (const QString& name : leftovers) QVERIFY2(!QFile::exists(data + u'/' + name), qPrintable(name));
+        for (const QString& name : kept) QVERIFY2(QFile::exists(data + u'/' + name), qPrintable(name));
+    }
+
     void standAloneRunKeepsItsOwnStateAndReadsNone()
     {
         {

@@ -1,9 +1,13 @@
 #include "library/DemoLibrary.h"
 #include "library/Library.h"
 
+#include "core/WindowState.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -482,6 +486,99 @@ private slots:
         writeBytes(lib.path(), "garbage");
         QVERIFY(!SeedDemoLibrary(FFolder));
         QCOMPARE(fileBytes(lib.path()), QByteArray("garbage"));
+    }
+
+    // Only the temporary files of this program's own writers go; anything that merely looks
+    // like one stays.
+    void interruptedWritesAreRemovedAndNothingElse()
+    {
+        struct Entry
+        {
+            const char* name; // "dir/" a folder, "link->" a link to a file outside
+            bool removed;
+        };
+        const Entry entries[] = {
+            {"PanelforgeDB.xml.aBcDeF", true},
+            {"PanelforgeDB.xml.zzzzzz", true},
+            {"~Panelforge_Panelforge.data.QwErTy", true},
+            {"~Panelforge_Panelforge-Tank Demo.data.ABCDEF", true},
+            {"~Panelforge_Panelforge-a.data.b.data.xYzXyZ", true},
+            // the files themselves and what the program keeps beside them
+            {"PanelforgeDB.xml", false},
+            {"~Panelforge_Panelforge.data", false},
+            {"~Panelforge_Panelforge-Tank.data", false},
+            {"~Panelforge_Panelforge-x.data.aBcDeF.data", false},
+            {"PanelforgeDB.unreadable-20240101-120000.xml", false},
+            // look-alikes
+            {"PanelforgeDB.xml.bak", false},
+            {"PanelforgeDB.xml.abcde", false},
+            {"PanelforgeDB.xml.abcdefg", false},
+            {"PanelforgeDB.xml.abc123", false},
+            {"PanelforgeDB.xml.ab-_cd", false},
+            {"PanelforgeDB.xml.aBcDeF.txt", false},
+            {"PanelforgeDB.xml.aBcDeF\n", false},
+            {"panelforgedb.xml.aBcDeF", false},
+            {"xPanelforgeDB.xml.aBcDeF", false},
+            {"PanelforgeDBxxml.aBcDeF", false},
+            {"~Other_Panelforge.data.aBcDeF", false},
+            {"~Panelforge_Other.data.aBcDeF", false},
+            {"~Panelforge_Panelforgexdata.aBcDeF", false},
+            {"~Panelforge_Panelforge.dat.aBcDeF", false},
+            {"Panelforge.data.aBcDeF", false},
+            {"PanelforgeDB.xml.dIrEcT/", false},
+            {"link->PanelforgeDB.xml.lInKeD", false},
+        };
+        QDir().mkpath(FFolder);
+        const QString outside = FTmp.path() + QStringLiteral("/outside.xml");
+        writeBytes(outside, "keep");
+        for (const Entry& e : entries) {
+            const QString name = QString::fromUtf8(e.name);
+            if (name.endsWith(u'/')) {
+                QVERIFY(QDir(FFolder).mkpath(name + QStringLiteral("inner")));
+                writeBytes(FFolder + u'/' + name + QStringLiteral("PanelforgeDB.xml.aBcDeF"), "x");
+            } else if (name.startsWith(QLatin1String("link->"))) {
+                QVERIFY(QFile::link(outside, FFolder + u'/' + name.mid(6)));
+            } else {
+                writeBytes(FFolder + u'/' + name, "x");
+            }
+        }
+        // Below the folder and above it nothing is touched.
+        QDir().mkpath(FFolder + QStringLiteral("/sub"));
+        writeBytes(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.aBcDeF"), "x");
+        writeBytes(FFolder + QStringLiteral("/../PanelforgeDB.xml.aBcDeF"), "x");
+        // Names as Qt's own temporary files make them for the library and a window-state file.
+        QStringList made;
+        const TWindowStateStore store(FFolder, QStringLiteral("Panelforge"));
+        for (const QString& target : {FFolder + u'/' + QLatin1String(LibraryFileName),
+                                      store.filePath(WindowStateBlockName(QString())),
+                                      store.filePath(WindowStateBlockName(QStringLiteral("Tank")))}) {
+            QTemporaryFile t(target);
+            t.setAutoRemove(false);
+            QVERIFY(t.open());
+            made << QFileInfo(t.fileName()).fileName();
+        }
+
+        QStringList expected = made;
+        for (const Entry& e : entries)
+            if (e.removed) expected << QString::fromUtf8(e.name);
+        QStringList removed = RemoveInterruptedWrites(FFolder, QStringLiteral("Panelforge"));
+        removed.sort();
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const Entry& e : entries) {
+            QString name = QString::fromUtf8(e.name);
+            const bool link = name.startsWith(QLatin1String("link->"));
+            const QFileInfo info(FFolder + u'/' + (link ? name.mid(6) : name));
+            QVERIFY2((link ? info.isSymLink() : info.exists()) == !e.removed, e.name);
+        }
+        for (const QString& name : made) QVERIFY2(!QFileInfo::exists(FFolder + u'/' + name), qPrintable(name));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/PanelforgeDB.xml.dIrEcT/PanelforgeDB.xml.aBcDeF")));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.aBcDeF")));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/../PanelforgeDB.xml.aBcDeF")));
+        QCOMPARE(fileBytes(outside), QByteArray("keep"));
+        // The window-state files are named after the executable: another name, other leftovers.
+        QCOMPARE(RemoveInterruptedWrites(FFolder, QStringLiteral("Other")),
+                 QStringList{QStringLiteral("~Other_Panelforge.data.aBcDeF")});
     }
 
     void writeIntoMissingFolderFails()
