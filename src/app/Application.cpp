@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
 #include "comms/TargetLink.h"
@@ -7,7 +8,6 @@
 #include "designer/Dialogs.h"
 #include "library/DemoLibrary.h"
 
-#include <QCommandLineParser>
 #include <QSocketNotifier>
 #include <QDesktopServices>
 #include <QUrl>
@@ -57,35 +57,32 @@ QSocketNotifier* InstallQuitSignals()
 
 int RunPanelforge(int argc, char** argv)
 {
+    // The command line is read before any application object exists: help, version, a wrong
+    // option and the library options must work where no display is.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine commandLine = ParseCommandLine(args);
+    if (commandLine.Action != TCommandLine::Window) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Panelforge"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
+        return RunCommandLineVerb(commandLine, QCoreApplication::applicationFilePath(), stdout, stderr);
+    }
+
     PanelforgeApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Panelforge"));
     QApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
     SetShellOpenHandler([](const QString& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
     });
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Designs and plays control-panel APPs for Vexlo controllers."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("app"),
-                                 QStringLiteral("Name of a library APP to play in stand-alone mode."),
-                                 QStringLiteral("[app]"));
-    const QCommandLineOption seedDemo(
-        QStringLiteral("seed-demo-library"),
-        QStringLiteral("Before starting, create a library holding the demo APP when there is no library yet."));
-    parser.addOption(seedDemo);
-    parser.process(app);
-    if (parser.isSet(seedDemo)) RunGuarded([] { SeedDemoLibrary(); });
+    if (commandLine.SeedDemo) RunGuarded([] { SeedDemoLibrary(); });
 
     // Discovery starts before the window and ends after it; so does the link socket.
     VexloComms comms;
     TUdpLinkTransport linkSocket;
 
     TMainForm::Options options;
-    const QStringList args = parser.positionalArguments();
-    if (!args.isEmpty()) options.AppParam = args.first();
+    options.AppParam = commandLine.AppParam;
     options.Comms = &comms;
     options.LinkTransport = &linkSocket;
     TMainForm form(options);

@@ -1,0 +1,36 @@
+#pragma once
+// The command line, read before any application object exists: --help and --version run
+// without a display, and a wrong option is reported
+// before a window could fail to open.
+//
+// Public API
+//   TCommandLine              what the arguments ask for: the window (an APP to play, or none),
+//                             help, version or a usage error.
+//   ParseCommandLine(args)    args as main() got them, the program first. Qt's own window
+//                             options (-platform, -style, -geometry, ...) are taken and left
+//                             for QApplication to apply.
+//   CommandLineHelpText(exe)  the --help text: usage, options, the files the program keeps and
+//                             the ports it uses, exit statuses.
+//   RunCommandLineVerb(cl, exe, out, err)  prints help, the version or a usage error and returns
+//                             the exit status. Needs a QCoreApplication, no QGuiApplication.
+//   ExitUsage                 the status of a wrong command line (2).
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+inline constexpr int ExitUsage = 2;
+
+struct TCommandLine
+{
+    enum TAction { Window, Help, Version, Usage };
+    TAction Action = Window;
+    QString Error;          // Usage: what is wrong
+    QString AppParam;       // Window: the APP to play stand-alone, empty for design mode
+    bool SeedDemo = false;  // Window: seed the demo library when there is none
+};
+
+TCommandLine ParseCommandLine(const QStringList& args);
+QString CommandLineHelpText(const QString& executable);
+int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* out, FILE* err);
