@@ -159,11 +159,6 @@ QString escapeValue(const QString& s)
     return out;
 }
 
-} // namespace
-
-QString DesktopEntryQuoteArg(const QString& arg)
-{
-    // Inside double quotes only ", `, $ and \ need a backslash; "%" is doubled so that no field
 QString unescapeValue(const QString& s)
 {
     QString out;
@@ -217,8 +212,8 @@ QStringList execArguments(const QString& exec)
 
 const QString LauncherComment = QStringLiteral(" : Configuration file for Kestrune Panelforge.");
 
-    // code is expanded. The value escapes are applied last, as a reader undoes them first.
-    QString quoted = QStringLiteral("\"");
+} // namespace
+
 std::optional<QString> LauncherAppName(const QString& path)
 {
     QFile f(path);
@@ -236,6 +231,11 @@ std::optional<QString> LauncherAppName(const QString& path)
     return args[1];
 }
 
+QString DesktopEntryQuoteArg(const QString& arg)
+{
+    // Inside double quotes only ", `, $ and \ need a backslash; "%" is doubled so that no field
+    // code is expanded. The value escapes are applied last, as a reader undoes them first.
+    QString quoted = QStringLiteral("\"");
     for (QChar c : arg) {
         switch (c.unicode()) {
         case u'"':
@@ -271,12 +271,12 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
         + u'\n' + QStringLiteral("Terminal=false\n");
     // A fresh account may have no Desktop folder yet; the launcher still belongs there.
     QDir().mkpath(folder);
+    const QString path = FileForApp(folder, LauncherFileName(appName), appName, LauncherAppName);
     try {
         WriteFileAtomically(path, entry.toUtf8());
     } catch (const TLibraryError&) {
         return {};
     }
-    const QString path = FileForApp(folder, LauncherFileName(appName), appName, LauncherAppName);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                     | QFile::ExeOther);

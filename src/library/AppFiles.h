@@ -41,19 +41,19 @@
 
 #include "library/Library.h"
 
-QString DownloadFolder();
-QString DesktopFolder();
 #include <optional>
 
+QString DownloadFolder();
+QString DesktopFolder();
 
-QString ExportFileName(const QString& appName);
-QString ExportApp(TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
 using TFileOwner = std::function<std::optional<QString>(const QString& path)>;
 QString FileForApp(const QString& folder, const QString& fileName, const QString& appName,
                    const TFileOwner& ownerOf);
 
-QString ExportMessage(const QString& appName, const QString& path);
+QString ExportFileName(const QString& appName);
 std::optional<QString> ExportedAppName(const QString& path);
+QString ExportApp(TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
+QString ExportMessage(const QString& appName, const QString& path);
 
 struct TImportFile
 {
@@ -65,9 +65,9 @@ inline constexpr char NoImportFilesText[] = "No \".ADF\" files found !!";
 bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink);
 
 QString LauncherFileName(const QString& appName);
+std::optional<QString> LauncherAppName(const QString& path);
 QString CreateAppShortcut(const QString& appName, const QString& executable,
                           const QString& folder = DesktopFolder());
 QString DesktopEntryQuoteArg(const QString& arg);
-std::optional<QString> LauncherAppName(const QString& path);
 
 QString GetAppVersion(const QString& buildVersion);

@@ -45,16 +45,16 @@ using TWriteFn = std::function<qint64(QIODevice& device, const QByteArray& bytes
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, const TWriteFn& write = {});
 QByteArray ReadWholeFile(const QString& path); // throws TLibraryError
 
-inline constexpr char LibraryFileName[] = "PanelforgeDB.xml";
-
-class TLibrary
-{
 // A write cut short by a kill or a power cut can leave its temporary file beside the file it
 // was to replace: "PanelforgeDB.xml." or a window-state file's name ("~" + executable base
 // name + "_Panelforge" ... ".data") + "." and six letters. Removes exactly such regular files
 // directly in folder (never a folder, a link or any other name) and returns their names.
 QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName);
 
+inline constexpr char LibraryFileName[] = "PanelforgeDB.xml";
+
+class TLibrary
+{
 public:
     using TWriter = std::function<void(const QString& path, const QByteArray& bytes)>;
 
