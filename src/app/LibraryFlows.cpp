@@ -8,6 +8,8 @@
 #include "library/AppFiles.h"
 #include "library/Library.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,7 +22,19 @@ void TMainFormSink::applySetting(TSettingKey key, const TDesignSettings& values)
 
 void TMainFormSink::addControl(const TControlRec& rec) { FForm.CreateControl(rec); }
 
-TLibraryFlows::TLibraryFlows(TMainForm& form) : QObject(&form), FForm(form) {}
+TLibraryFlows::TLibraryFlows(TMainForm& form) : QObject(&form), FForm(form)
+{
+    // Every setting that Save stores is work the questions protect; loading, importing, a new
+    // APP and the restored workspace set the flag themselves once their fields are filled. The
+    // grid size is not stored with an APP, and the window's place and size follow the window
+    // manager and the screen as much as the user: neither counts.
+    TSettingsPage* page = form.Settings();
+    auto changed = [this] { FForm.State().AppModified = true; };
+    connect(page->DesktopOrientation, &QComboBox::currentIndexChanged, this, changed);
+    connect(page->TargetDeviceSerialNumber, &QLineEdit::textChanged, this, changed);
+    connect(page->TargetDeviceNetbiosName, &QLineEdit::textChanged, this, changed);
+    connect(page->UpdateInterval, &QDoubleSpinBox::valueChanged, this, changed);
+}
 
 QString TLibraryFlows::NotSavedText(const QString& first)
 {

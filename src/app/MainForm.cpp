@@ -381,7 +381,6 @@ void TMainForm::FormCreate()
 void TMainForm::InitializeSettings()
 {
     FLink->clearTargetIPAddr();
-    FState.AppModified = false;
     FState.DesignMode = true;
     FState.ControlNameCounter = 0;
     FDevices->InitializeSelection();
@@ -397,6 +396,7 @@ void TMainForm::InitializeSettings()
     FComms->SendDiscoveryRequest();
     FState.SelectedName.clear();
     FState.SelectedControl = nullptr;
+    FState.AppModified = false; // last: setting the fields above counts as a change
 }
 
 void TMainForm::UpdateModeVisibility()
@@ -633,7 +633,9 @@ void TMainForm::ShowDesktopColorInBox() { FDesktopColorBox->SetColour(DesktopCol
 
 void TMainForm::ApplyDesktopColorFromBox()
 {
+    if (FDesktopColorBox->Colour() == DesktopColor()) return;
     FDesigner->Desktop()->SetFillColor(FDesktopColorBox->Colour());
+    FState.AppModified = true; // saved with the APP
 }
 
 void TMainForm::SetDesktopLost(bool lost)

@@ -63,7 +63,10 @@ void TDesigner::MoveResizeButtonClick()
 
 void TDesigner::DeleteComponentButtonClick()
 {
+    const int before = FControls.Count();
     FEditor->RemoveControl(FState.SelectedName);
+    if (FControls.Count() != before)
+        FState.AppModified = true; // the design that Save would store has changed
     FEditor->SelectControl(QString());
     FEditOptions->close();
 }

@@ -170,6 +170,9 @@ void TDesktopEditor::BeginMoveResize()
     if (FState.SelectedName.isEmpty() || !Selected())
         return;
     FMoving = true;
+    disconnect(FMoveWatch);
+    FMoveWatch = connect(Selected(), &QGraphicsWidget::geometryChanged, this,
+                         [this] { FState.AppModified = true; });
     emit moveResizeStarted();
     FitSelectionFrame();
     FFrame->setVisible(true);
@@ -197,6 +200,7 @@ void TDesktopEditor::TrackSelectionFrame()
 
 void TDesktopEditor::HideSelectionFrame()
 {
+    disconnect(FMoveWatch);
     FFrame->setEnabled(false);
     FFrame->setVisible(false);
     FFrame->SetEdges(-1, -1, -1, -1);

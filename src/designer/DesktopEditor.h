@@ -59,4 +59,5 @@ private:
     TControlFactory& FFactory;
     TSelectionFrame* FFrame;
     bool FMoving = false;
+    QMetaObject::Connection FMoveWatch; // a moved control's place and size are saved with it
 };

@@ -524,6 +524,8 @@ void TEditOptionsDrawer::ApplyEditOptions()
     QGraphicsWidget* control = FState.SelectedControl;
     if (!control)
         return;
+    TControlRec before;
+    TControlFactory::CaptureControl(control, before);
     const TReader r{*this};
     switch (TControlFactory::KindOf(control)) {
     case otButton: {
@@ -610,5 +612,9 @@ void TEditOptionsDrawer::ApplyEditOptions()
     default:
         break;
     }
-    FState.AppModified = true;
+    // Only a change to what Save stores is unsaved work; Done on untouched rows is none.
+    TControlRec after;
+    TControlFactory::CaptureControl(control, after);
+    if (!(after == before))
+        FState.AppModified = true;
 }

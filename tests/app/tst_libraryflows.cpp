@@ -7,15 +7,19 @@
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "app/TargetDeviceSelector.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
 #include "designer/ColourBox.h"
 #include "designer/Designer.h"
 #include "designer/Desktop.h"
+#include "designer/DesktopEditor.h"
 #include "designer/Drawer.h"
+#include "designer/EditOptionsDrawer.h"
 #include "core/WindowState.h"
 #include "library/Library.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -40,6 +44,10 @@ TControlRec Rec(quint8 kind, float x)
     r.Text = QStringLiteral("caption");
     return r;
 }
+enum Change {
+    DeleteControl, EditOptionsUnchanged, EditOptionsText, DesktopColourDone, DesktopColourBack,
+    SettingsDoneUnchanged, Orientation, TargetDevice, SameTargetDevice, ReadbackInterval, GridSize
+};
 } // namespace
 
 class TestLibraryFlows : public QObject
@@ -154,13 +162,110 @@ private slots:
         AddControls(*f, 1);
         f->Settings()->CurrentAppName->setText("Tank");
         QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
-        // Deleting a control is no change that asks.
-        f->RemoveAllControls();
         f->SettingsButtonClick();
         QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
         QVERIFY(FDialogs.pending.isEmpty());
         QCOMPARE(f->Settings()->CurrentAppName->text(), QString());
         QVERIFY(!f->SettingsPage()->isOpen());
+    }
+
+    // Whatever Save stores is unsaved work once changed, so New asks before discarding it;
+    // what Save does not store, and a change that changes nothing, asks nothing.
+    void changesThatSaveStoresAreProtected_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("delete a control") << int(DeleteControl) << true;
+        QTest::newRow("Edit Options, Done untouched") << int(EditOptionsUnchanged) << false;
+        QTest::newRow("Edit Options, text changed") << int(EditOptionsText) << true;
+        QTest::newRow("desktop colour, Done") << int(DesktopColourDone) << true;
+        QTest::newRow("desktop colour, Back") << int(DesktopColourBack) << false;
+        QTest::newRow("settings, Done untouched") << int(SettingsDoneUnchanged) << false;
+        QTest::newRow("orientation") << int(Orientation) << true;
+        QTest::newRow("target device") << int(TargetDevice) << true;
+        QTest::newRow("same target device") << int(SameTargetDevice) << false;
+        QTest::newRow("readback interval") << int(ReadbackInterval) << true;
+        QTest::newRow("grid size (not saved with an APP)") << int(GridSize) << false;
+    }
+    void changesThatSaveStoresAreProtected()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, asks);
+        auto f = Make();
+        AddControls(*f, 2);
+        emit f->Devices()->targetChosen("0004A3123456", "VEXLO1");
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QVERIFY(!f->State().AppModified);
+        const QString first = f->DesignControlList().first()->objectName();
+        TDesigner& designer = f->Designer();
+        switch (Change(change)) {
+        case DeleteControl:
+        case EditOptionsUnchanged:
+        case EditOptionsText:
+            designer.Editor().SelectControl(first);
+            designer.EditOptions()->BuildEditOptions();
+            if (change == DeleteControl) {
+                designer.DeleteComponentButtonClick();
+                QCOMPARE(ControlCount(*f), 1);
+                break;
+            }
+            if (change == EditOptionsText)
+                designer.EditOptions()->TextOption("Text")->setText("Changed");
+            designer.EditOptionsDoneButtonClick();
+            break;
+        case DesktopColourDone:
+        case DesktopColourBack:
+            f->SettingsButtonClick();
+            f->DesktopColorBox()->SetColour(0xFF102030);
+            if (change == DesktopColourBack) QVERIFY(f->BackKey());
+            else QTest::mouseClick(f->Settings()->SettingsDoneButton, Qt::LeftButton);
+            break;
+        case SettingsDoneUnchanged:
+            f->SettingsButtonClick();
+            QTest::mouseClick(f->Settings()->SettingsDoneButton, Qt::LeftButton);
+            break;
+        case Orientation: f->Settings()->DesktopOrientation->setCurrentIndex(2); break;
+        case TargetDevice: emit f->Devices()->targetChosen("0004A3ABCDEF", "VEXLO2"); break;
+        case SameTargetDevice: emit f->Devices()->targetChosen("0004A3123456", "VEXLO1"); break;
+        case ReadbackInterval: f->Settings()->UpdateInterval->setValue(1.5); break;
+        case GridSize: f->Settings()->GridSize->setValue(25); break;
+        }
+        QCOMPARE(f->State().AppModified, asks);
+        f->SettingsButtonClick();
+        QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.pending.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(FDialogs.pending[0].text, QString("Current APP not yet Saved!\n\r\n\rContinue ?"));
+            QCOMPARE(FDialogs.pending[0].defaultButton, QMessageBox::No);
+            FDialogs.answer(QMessageBox::No);
+            QCOMPARE(f->Settings()->CurrentAppName->text(), QString("Tank")); // kept
+        } else {
+            QCOMPARE(f->Settings()->CurrentAppName->text(), QString());
+        }
+    }
+
+    // Filling the fields for a new or a loaded APP is no change of the user's.
+    void newAndLoadLeaveNoChange()
+    {
+        auto f = Make();
+        QDir().mkpath(f->ImportPath());
+        AddControls(*f, 1);
+        emit f->Devices()->targetChosen("0004A3123456", "VEXLO1");
+        f->Settings()->DesktopOrientation->setCurrentIndex(1);
+        f->Settings()->UpdateInterval->setValue(2.5);
+        f->SetDesktopColor(0xFF405060);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        f->Flows().ClearCurrentApp();
+        QVERIFY(FDialogs.pending.isEmpty());
+        QVERIFY(!f->State().AppModified);
+        f->Flows().SettingsLoadAppFromLibrary("Tank");
+        QVERIFY(FDialogs.pending.isEmpty());
+        QCOMPARE(f->Settings()->UpdateInterval->value(), 2.5);
+        QVERIFY(!f->State().AppModified);
+        f->Flows().ClearCurrentApp();
+        QVERIFY(!f->State().AppModified);
     }
 
     void loadAsksWithItsOwnTextAndLoads()

@@ -134,11 +134,12 @@ void TestDesktopEditing::frameDrag_data()
     QTest::addColumn<int>("dx");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("width");
-    QTest::newRow("right 1") << 1 << 172 << 120;
-    QTest::newRow("right 10") << 10 << 172 << 130;
-    QTest::newRow("left 1") << -1 << 162 << 120;
-    QTest::newRow("left 10") << -10 << 152 << 130;
-    QTest::newRow("none") << 0 << 162 << 130;
+    QTest::addColumn<bool>("changed"); // the APP has unsaved changes
+    QTest::newRow("right 1") << 1 << 172 << 120 << true;
+    QTest::newRow("right 10") << 10 << 172 << 130 << true;
+    QTest::newRow("left 1") << -1 << 162 << 120 << true;
+    QTest::newRow("left 10") << -10 << 152 << 130 << true;
+    QTest::newRow("none") << 0 << 162 << 130 << false;
 }
 
 void TestDesktopEditing::frameDrag()
@@ -146,11 +147,14 @@ void TestDesktopEditing::frameDrag()
     QFETCH(int, dx);
     QFETCH(int, x);
     QFETCH(int, width);
+    QFETCH(bool, changed);
     TDesignerFixture f;
     f.editor().AddControl(otButton);
     QGraphicsWidget* c = f.state.SelectedControl;
+    f.state.AppModified = false; // as if saved while the frame is up
     const QPointF grab(227, 287); // inside the frame, away from the grips
     f.Drag(grab, grab + QPointF(dx, 0));
+    QCOMPARE(f.state.AppModified, changed);
     QCOMPARE(f.editor().Selection1()->Left(), 160.0 + dx); // the frame follows freely
     QCOMPARE(c->pos().x(), qreal(x));
     QCOMPARE(c->size().width(), qreal(width));
@@ -351,7 +355,7 @@ void TestDesktopEditing::deleteRemovesOnlyThatControl()
     QCOMPARE(f.state.SelectedName, b);
     f.state.AppModified = false;
     f.designer->DeleteComponentButtonClick();
-    QVERIFY(!f.state.AppModified);
+    QVERIFY(f.state.AppModified); // a change that Save would store
     QCOMPARE(f.designer->Controls().Count(), 2);
     QVERIFY(!f.designer->Controls().Find(b));
     QVERIFY(f.state.SelectedName.isEmpty());

@@ -81,6 +81,8 @@ private slots:
     void nothingSelected();
     void fillThenApplyGivesTheSameControl_data();
     void fillThenApplyGivesTheSameControl();
+    void doneMarksTheAppOnlyWhenARowChanged_data();
+    void doneMarksTheAppOnlyWhenARowChanged();
     void indexed();
     void noIndex();
     void lowerCaseClass();
@@ -249,13 +251,62 @@ void TestEditOptions::fillThenApplyGivesTheSameControl()
     TControlRec after;
     TControlFactory::CaptureControl(o.control(), after);
     QVERIFY(before == after);
-    QVERIFY(o.state.AppModified);
+    QVERIFY(!o.state.AppModified); // Done on untouched rows changes nothing Save would store
     QVERIFY(!o.d->isOpen());
     QVERIFY(o.state.SelectedName.isEmpty());
     if (auto* t = qobject_cast<TFMXTrackBar*>(o.control()))
         QCOMPARE(t->Value(), t->Minimum());
     if (auto* l = qobject_cast<TFMXLED*>(o.control()))
         QVERIFY(l->State());
+}
+
+void TestEditOptions::doneMarksTheAppOnlyWhenARowChanged_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // a row's new text, number, item or colour (hex)
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("button text") << int(otButton) << "Text" << "Other" << true;
+    QTest::newRow("button text, same") << int(otButton) << "Text" << "Text" << false;
+    QTest::newRow("button font size") << int(otButton) << "FontSize" << "24" << true;
+    QTest::newRow("button background") << int(otButton) << "BackgroundColor" << "FF00FF00" << true;
+    QTest::newRow("button background, same") << int(otButton) << "BackgroundColor" << "FF654321" << false;
+    QTest::newRow("button variable number") << int(otButton) << "VarRefNumber" << "13" << true;
+    QTest::newRow("button no index") << int(otButton) << "VarRefIndexing" << "No Index" << true;
+    QTest::newRow("toggle LED colour") << int(otToggleButton) << "LEDColor" << "FF0000FF" << true;
+    QTest::newRow("track bar maximum") << int(otTrackBar) << "MaximumValue" << "100" << true;
+    QTest::newRow("track bar maximum, same") << int(otTrackBar) << "MaximumValue" << "90" << false;
+    QTest::newRow("track bar update") << int(otTrackBar) << "TrackBarUpdateType" << "When Changed" << true;
+    QTest::newRow("gauge orientation") << int(otLinearGauge) << "Orientation" << "90 Degrees" << true;
+    QTest::newRow("label text") << int(otLabel) << "Text" << "Longer label" << true;
+    QTest::newRow("graph marker") << int(otGraph) << "MarkerColor" << "FF111111" << true;
+    QTest::newRow("LED variable class") << int(otLED) << "VarRefID" << "U" << true;
+    QTest::newRow("text box variable number, same") << int(otTextBox) << "VarRefNumber" << "12" << false;
+}
+
+// Done on untouched rows leaves the APP as saved; a row changed to another value is unsaved work.
+void TestEditOptions::doneMarksTheAppOnlyWhenARowChanged()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, changed);
+    TOpened o(Rec(quint8(kind)));
+    if (QLineEdit* t = o.d->TextOption(key))
+        t->setText(value);
+    else if (QDoubleSpinBox* n = o.d->NumberOption(key))
+        n->setValue(value.toDouble());
+    else if (QComboBox* s = o.d->SelectorOption(key)) {
+        QVERIFY2(s->findText(value) >= 0, qPrintable(value));
+        s->setCurrentIndex(s->findText(value));
+    } else if (TColourBox* c = o.d->ColourOption(key))
+        c->SetColour(value.toUInt(nullptr, 16));
+    else
+        QFAIL(qPrintable(QStringLiteral("no row ") + key));
+    o.state.AppModified = false;
+    o.d->EditOptionsDoneButton()->click();
+    QVERIFY(!o.d->isOpen());
+    QCOMPARE(o.state.AppModified, changed);
 }
 
 void TestEditOptions::indexed()
