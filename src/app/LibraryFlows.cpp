@@ -1,5 +1,6 @@
 #include "app/LibraryFlows.h"
 
+#include "app/ErrorReport.h"
 #include "app/ImportSelector.h"
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
@@ -53,6 +54,12 @@ void TLibraryFlows::ConfirmDiscardChanges(const QString& message, std::function<
                             });
 }
 
+QString TLibraryFlows::ReplaceQuestion(const QString& name)
+{
+    return QStringLiteral("An APP named '") + name
+        + QStringLiteral("' is already in the library.\n\r\n\rReplace it?");
+}
+
 void TLibraryFlows::SaveAppButtonClick()
 {
     QLineEdit* nameBox = FForm.Settings()->CurrentAppName;
@@ -62,8 +69,23 @@ void TLibraryFlows::SaveAppButtonClick()
         nameBox->setFocus();
         return;
     }
+    // Another APP of that name is a design the user did not open here: replacing it needs a yes.
+    if (name != FOpenAppName && FForm.Library().AppNames().contains(name)) {
+        FForm.Dialogs().confirm(ReplaceQuestion(name), QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No, [this, name](QMessageBox::StandardButton answer) {
+                                    if (answer == QMessageBox::Yes)
+                                        RunGuarded([this, name] { SaveApp(name); });
+                                });
+        return;
+    }
+    SaveApp(name);
+}
+
+void TLibraryFlows::SaveApp(const QString& name)
+{
     FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
     FForm.State().AppModified = false;
+    FOpenAppName = name;
     FForm.Dialogs().showMessage(QStringLiteral("APP Design  : ") + name +
                                 QStringLiteral("\n\r\n\rSaved to Library"));
 }
@@ -71,6 +93,7 @@ void TLibraryFlows::SaveAppButtonClick()
 void TLibraryFlows::ClearCurrentApp()
 {
     ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this] {
+        FOpenAppName.clear();
         FForm.InitializeSettings();
         FForm.RemoveAllControls();
         FForm.SettingsPage()->close();
@@ -117,9 +140,12 @@ void TLibraryFlows::SettingsDeleteAppFromLibrary(const QString& name)
 void TLibraryFlows::OpenAppFromLibrary(const QString& name)
 {
     FForm.CloseDrawersForLibraryAction();
+    FOpenAppName.clear();
     FForm.InitializeSettings();
     FForm.RemoveAllControls();
     FForm.LoadApp(name);
+    // Found means read in full: a value that does not convert throws out of LoadApp.
+    if (FForm.Library().AppNames().contains(name)) FOpenAppName = name;
     FForm.SelectNone();
 }
 
@@ -141,6 +167,7 @@ void TLibraryFlows::ImportListBoxItemClick(const QString& path)
     FForm.SettingsPage()->close();
     FForm.ImportSelector()->close();
     ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this, path] {
+        FOpenAppName.clear();
         FForm.InitializeSettings();
         FForm.RemoveAllControls();
         ImportApp(path);
@@ -152,5 +179,6 @@ void TLibraryFlows::ImportApp(const QString& path)
     TMainFormSink sink(FForm);
     if (!::ImportApp(FForm.Library(), path, sink)) return;
     FForm.State().AppModified = true;
+    FOpenAppName = FForm.Settings()->CurrentAppName->text();
     FForm.ReturnToPlainDesignMode();
 }

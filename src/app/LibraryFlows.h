@@ -48,7 +48,16 @@ public:
     void ImportApp(const QString& path);
 
     static QString NotSavedText(const QString& first);
+    static QString ReplaceQuestion(const QString& name);
+
+    // The library APP the open design was loaded from, last saved as or imported as: saving
+    // under that name replaces it without a question. Empty for a new APP, after its APP was
+    // deleted, and after a restart (the workspace does not say where the design came from).
+    QString OpenAppName() const { return FOpenAppName; }
 
 private:
+    void SaveApp(const QString& name);
+
     TMainForm& FForm;
+    QString FOpenAppName;
 };

@@ -17,6 +17,7 @@
 #include "designer/Drawer.h"
 #include "designer/EditOptionsDrawer.h"
 #include "core/WindowState.h"
+#include "library/AppFiles.h"
 #include "library/Library.h"
 
 #include <QComboBox>
@@ -44,6 +45,9 @@ TControlRec Rec(quint8 kind, float x)
     r.Text = QStringLiteral("caption");
     return r;
 }
+// Where the open design came from before it is saved under some name.
+enum Origin { NewDesign, LoadedTank, SavedAsTank, ImportedPump, DeletedTank };
+
 enum Change {
     DeleteControl, EditOptionsUnchanged, EditOptionsText, DesktopColourDone, DesktopColourBack,
     SettingsDoneUnchanged, Orientation, TargetDevice, SameTargetDevice, ReadbackInterval, GridSize
@@ -122,6 +126,84 @@ private slots:
         QCOMPARE(f->Library().LoadAppFromLibrary("Tank", sink), QString());
         QCOMPARE(sink.controls.size(), 2);
         QCOMPARE(sink.controls[1].X, 120.f);
+    }
+
+    // Saving over an APP of the library that the open design did not come from asks first;
+    // the APP the design was loaded from, last saved as or imported as is replaced silently.
+    void saveOverAnotherAppAsksFirst_data()
+    {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("loaded, saved as another APP") << int(LoadedTank) << "Pump" << true;
+        QTest::newRow("loaded, saved again") << int(LoadedTank) << "Tank" << false;
+        QTest::newRow("saved, saved again") << int(SavedAsTank) << "Tank" << false;
+        QTest::newRow("saved, saved as another APP") << int(SavedAsTank) << "Pump" << true;
+        QTest::newRow("new, a name in the library") << int(NewDesign) << "Tank" << true;
+        QTest::newRow("new, a name not in the library") << int(NewDesign) << "Fresh" << false;
+        QTest::newRow("names differ in case only") << int(LoadedTank) << "TANK" << false;
+        QTest::newRow("imported, saved again") << int(ImportedPump) << "Pump" << false;
+        QTest::newRow("imported, saved as another APP") << int(ImportedPump) << "Tank" << true;
+        QTest::newRow("its APP deleted, saved again") << int(DeletedTank) << "Tank" << false;
+    }
+    void saveOverAnotherAppAsksFirst()
+    {
+        QFETCH(int, origin);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, asks);
+        auto f = Make();
+        QDir().mkpath(f->ImportPath());
+        AddControls(*f, 1);
+        f->Settings()->CurrentAppName->setText("Pump");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QCOMPARE(ExportApp(f->Library(), "Pump", f->ImportPath()), f->ImportPath() + "/PUMP.ADF");
+        f->Flows().ClearCurrentApp();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        switch (Origin(origin)) {
+        case NewDesign: f->Flows().ClearCurrentApp(); break;
+        case LoadedTank: f->Flows().SettingsLoadAppFromLibrary("Tank"); break;
+        case SavedAsTank: break;
+        case ImportedPump: f->Flows().ImportListBoxItemClick(f->ImportPath() + "/PUMP.ADF"); break;
+        case DeletedTank:
+            f->Flows().SettingsDeleteAppFromLibrary("Tank");
+            FDialogs.answer(QMessageBox::Yes);
+            break;
+        }
+        QVERIFY(FDialogs.pending.isEmpty());
+        AddControls(*f, 3); // the design being saved
+        const int controls = ControlCount(*f);
+        FDialogs.messages.clear();
+        f->Settings()->CurrentAppName->setText(saveAs);
+        const QString before = f->Library().text();
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        auto savedControls = [&] {
+            TCollectingSink sink;
+            return f->Library().LoadAppFromLibrary(saveAs, sink).isEmpty() ? int(sink.controls.size()) : -1;
+        };
+        if (asks) {
+            QCOMPARE(FDialogs.pending.size(), 1);
+            QCOMPARE(FDialogs.pending[0].text,
+                     "An APP named '" + saveAs + "' is already in the library.\n\r\n\rReplace it?");
+            QCOMPARE(FDialogs.pending[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(FDialogs.pending[0].defaultButton, QMessageBox::No);
+            FDialogs.answer(QMessageBox::No);
+            QCOMPARE(f->Library().text(), before); // the other APP is untouched
+            QVERIFY(FDialogs.messages.isEmpty());
+            QVERIFY(f->State().AppModified);
+            QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+            QCOMPARE(FDialogs.pending.size(), 1);
+            FDialogs.answer(QMessageBox::Yes);
+        }
+        QVERIFY(FDialogs.pending.isEmpty());
+        QCOMPARE(FDialogs.messages, QStringList{"APP Design  : " + saveAs + "\n\r\n\rSaved to Library"});
+        QCOMPARE(savedControls(), controls);
+        QVERIFY(!f->State().AppModified);
+        QCOMPARE(f->Library().AppNames().count(saveAs), 1);
+        // Now it is the design's own APP: saving again asks nothing.
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QVERIFY(FDialogs.pending.isEmpty());
     }
 
     void newAsksWhileModified_data()
