@@ -5,6 +5,7 @@
 #include "core/WindowState.h"
 #include "library/AppFiles.h"
 #include "library/Library.h"
+#include "library/LibraryCommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,12 +22,14 @@ struct TQtOption
     bool takesValue;
 };
 constexpr TQtOption QtWindowOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},     {"qwindowgeometry", true},    {"geometry", true},
-    {"qwindowicon", true}, {"icon", true},              {"qwindowtitle", true},
-    {"title", true},      {"display", true},            {"style", true},
-    {"stylesheet", true}, {"session", true},            {"reverse", false},
-    {"widgetcount", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"display", true},         {"style", true},
+    {"stylesheet", true},      {"session", true},
+    {"reverse", false},        {"widgetcount", false},
 };
 
 struct TParser
@@ -36,20 +39,48 @@ struct TParser
                             QStringLiteral("Print this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Print the version and exit.")};
-    QCommandLineOption seedDemo{QStringLiteral("seed-demo-library"),
-                                QStringLiteral("Before the window opens, create a library holding the demo APP "
-                                               "when there is no library yet.")};
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("Print the names of the library's APPs, one a line.")};
+    QCommandLineOption exportApp{
+        QStringLiteral("export"),
+        QStringLiteral("Export the APP NAME as an .ADF file: to FILE (a folder, or \"-\" for "
+                       "standard output) or else to the Downloads folder."),
+        QStringLiteral("NAME")};
+    QCommandLineOption importApp{
+        QStringLiteral("import"),
+        QStringLiteral("Import the APP of an .ADF file into the library under its own name; "
+                       "a name the library holds is refused without --replace."),
+        QStringLiteral("FILE")};
+    QCommandLineOption replace{QStringLiteral("replace"),
+                               QStringLiteral("With --import: replace an APP of the same name.")};
+    QCommandLineOption makeLauncher{
+        QStringLiteral("make-launcher"),
+        QStringLiteral("Put a launcher on the Desktop that plays the APP NAME, as "
+                       "Create Shortcut does."),
+        QStringLiteral("NAME")};
+    QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("Read a library or .ADF file and report its first problem with "
+                       "its line."),
+        QStringLiteral("FILE")};
+    QCommandLineOption seedDemo{
+        QStringLiteral("seed-demo-library"),
+        QStringLiteral("Before the window opens, create a library holding the demo APP "
+                       "when there is no library yet.")};
     QList<QCommandLineOption> qtOptions;
 
     TParser()
     {
-        parser.setApplicationDescription(
-            QStringLiteral("Designs and plays control-panel APPs for Vexlo controllers.\n"
-                           "Without arguments it opens the designer; with the name of a library APP\n"
-                           "it plays that APP (stand-alone mode)."));
+        parser.setApplicationDescription(QStringLiteral(
+            "Designs and plays control-panel APPs for Vexlo controllers.\n"
+            "Without arguments it opens the designer; with the name of a library APP\n"
+            "it plays that APP (stand-alone mode). The library options (--list,\n"
+            "--export, --import, --make-launcher, --check) need no display and no\n"
+            "network."));
         // "-platform xcb" must read as Qt's option, not as the letters p, l, a, ...
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, seedDemo});
+        parser.addOptions(
+            {help, version, list, exportApp, importApp, replace, makeLauncher, check, seedDemo});
         for (const TQtOption& q : QtWindowOptions) {
             QCommandLineOption o(QString::fromLatin1(q.name));
             if (q.takesValue) o.setValueName(QStringLiteral("value"));
@@ -57,9 +88,11 @@ struct TParser
             parser.addOption(o);
             qtOptions << o;
         }
-        parser.addPositionalArgument(QStringLiteral("app"),
-                                     QStringLiteral("Name of a library APP to play in stand-alone mode."),
-                                     QStringLiteral("[app]"));
+        parser.addPositionalArgument(
+            QStringLiteral("app"),
+            QStringLiteral("Name of a library APP to play in stand-alone mode; "
+                           "with --export, the FILE to write."),
+            QStringLiteral("[app | FILE]"));
     }
 };
 
@@ -89,16 +122,18 @@ QString filesAndPortsText(const QString& executable)
                "  %4/<APP>.ADF\n"
                "      Exported APPs; Import lists the .ADF files found here.\n"
                "  %5/<APP>.desktop\n"
-               "      Launchers made by Create Shortcut.\n"
+               "      Launchers made by Create Shortcut and --make-launcher.\n"
                "\n"
                "Network (UDP, IPv4, on the first adapter that is up and not loopback):\n"
                "  %6  Discovery: requests broadcast to 255.255.255.255:%6, answers from units'\n"
                "         port %6.\n"
                "  %7  Messages to the chosen unit's port %7, answers back to a port the system\n"
                "         chooses.\n"
+               "  Nothing is sent while only the library options run.\n"
                "\n"
                "Exit status:\n"
-               "  0  done\n"
+               "  0  done (the window closed, or the option did its work)\n"
+               "  1  the option failed: the message says why, and no file was changed\n"
                "  2  wrong command line\n")
         .arg(data, QLatin1String(LibraryFileName), exeBase, shown(DownloadFolder()),
              shown(DesktopFolder()))
@@ -150,9 +185,59 @@ TCommandLine ParseCommandLine(const QStringList& args)
     };
 
     const QStringList positional = p.parser.positionalArguments();
-    if (positional.size() > 1) return usage(QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
-    cl.AppParam = positional.value(0);
-    cl.SeedDemo = p.parser.isSet(p.seedDemo);
+    const std::pair<const QCommandLineOption*, TCommandLine::TAction> verbs[] = {
+        {&p.list, TCommandLine::List},        {&p.exportApp, TCommandLine::Export},
+        {&p.importApp, TCommandLine::Import}, {&p.makeLauncher, TCommandLine::MakeLauncher},
+        {&p.check, TCommandLine::Check},
+    };
+    int verbCount = 0;
+    for (const auto& [option, action] : verbs) {
+        if (!p.parser.isSet(*option)) continue;
+        ++verbCount;
+        cl.Action = action;
+        if (p.parser.values(*option).size() > 1)
+            return usage(QStringLiteral("--%1 given twice.").arg(option->names().constFirst()));
+    }
+    if (verbCount > 1)
+        return usage(QStringLiteral("Give one of --list, --export, --import, --make-launcher and "
+                                    "--check at a time."));
+    if (p.parser.isSet(p.replace) && cl.Action != TCommandLine::Import)
+        return usage(QStringLiteral("--replace goes with --import."));
+    if (p.parser.isSet(p.seedDemo) && cl.Action != TCommandLine::Window)
+        return usage(QStringLiteral("--seed-demo-library goes with opening the window only."));
+
+    const int allowedPositional =
+        cl.Action == TCommandLine::Window || cl.Action == TCommandLine::Export ? 1 : 0;
+    if (positional.size() > allowedPositional)
+        return usage(
+            QStringLiteral("Unexpected argument '%1'.").arg(positional.at(allowedPositional)));
+
+    switch (cl.Action) {
+    case TCommandLine::Window:
+        cl.AppParam = positional.value(0);
+        cl.SeedDemo = p.parser.isSet(p.seedDemo);
+        break;
+    case TCommandLine::Export:
+        cl.Name = p.parser.value(p.exportApp);
+        cl.File = positional.value(0);
+        if (cl.Name.isEmpty()) return usage(QStringLiteral("--export needs an APP name."));
+        break;
+    case TCommandLine::MakeLauncher:
+        cl.Name = p.parser.value(p.makeLauncher);
+        if (cl.Name.isEmpty()) return usage(QStringLiteral("--make-launcher needs an APP name."));
+        break;
+    case TCommandLine::Import:
+        cl.File = p.parser.value(p.importApp);
+        cl.Replace = p.parser.isSet(p.replace);
+        if (cl.File.isEmpty()) return usage(QStringLiteral("--import needs a file."));
+        break;
+    case TCommandLine::Check:
+        cl.File = p.parser.value(p.check);
+        if (cl.File.isEmpty()) return usage(QStringLiteral("--check needs a file."));
+        break;
+    default:
+        break;
+    }
     return cl;
 }
 
@@ -164,21 +249,43 @@ QString CommandLineHelpText(const QString& executable)
 
 int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* out, FILE* err)
 {
+    TCommandOutcome outcome;
+    const TCommandPlaces places{QString(), QString(), QString(), executable};
     switch (cl.Action) {
-    case TCommandLine::Window: return ExitUsage; // not a verb
+    case TCommandLine::Window:
+        return ExitUsage; // not a verb
     case TCommandLine::Help:
         write(out, CommandLineHelpText(executable).toUtf8());
-        return 0;
+        return ExitOk;
     case TCommandLine::Version:
-        write(out, QStringLiteral("Panelforge %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
-        return 0;
+        write(
+            out,
+            QStringLiteral("Panelforge %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
+        return ExitOk;
     case TCommandLine::Usage: {
         TParser p;
-        write(err, (QFileInfo(executable).fileName() + QStringLiteral(": ") + cl.Error + QStringLiteral("\n\n")
-                    + usageText(p, executable))
+        write(err, (QFileInfo(executable).fileName() + QStringLiteral(": ") + cl.Error +
+                    QStringLiteral("\n\n") + usageText(p, executable))
                        .toUtf8());
         return ExitUsage;
     }
-    default: return ExitUsage;
+    case TCommandLine::List:
+        outcome = ListAppsCommand(places);
+        break;
+    case TCommandLine::Export:
+        outcome = ExportAppCommand(places, cl.Name, cl.File);
+        break;
+    case TCommandLine::Import:
+        outcome = ImportAppCommand(places, cl.File, cl.Replace);
+        break;
+    case TCommandLine::MakeLauncher:
+        outcome = MakeLauncherCommand(places, cl.Name);
+        break;
+    case TCommandLine::Check:
+        outcome = CheckFileCommand(cl.File);
+        break;
     }
+    write(out, outcome.out);
+    write(err, outcome.err.toUtf8());
+    return outcome.exitCode;
 }

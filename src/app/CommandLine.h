@@ -1,18 +1,20 @@
 #pragma once
-// The command line, read before any application object exists: --help and --version run
-// without a display, and a wrong option is reported
+// The command line, read before any application object exists: --help, --version and the
+// library verbs run without a display (and without a network), and a wrong option is reported
 // before a window could fail to open.
 //
 // Public API
 //   TCommandLine              what the arguments ask for: the window (an APP to play, or none),
-//                             help, version or a usage error.
+//                             help, version, a usage error, or one library verb with its
+//                             arguments.
 //   ParseCommandLine(args)    args as main() got them, the program first. Qt's own window
 //                             options (-platform, -style, -geometry, ...) are taken and left
 //                             for QApplication to apply.
 //   CommandLineHelpText(exe)  the --help text: usage, options, the files the program keeps and
 //                             the ports it uses, exit statuses.
-//   RunCommandLineVerb(cl, exe, out, err)  prints help, the version or a usage error and returns
-//                             the exit status. Needs a QCoreApplication, no QGuiApplication.
+//   RunCommandLineVerb(cl, exe, out, err)  runs help, version, a usage error or a verb (through
+//                             library/LibraryCommands) and returns the exit status. Needs a
+//                             QCoreApplication, no QGuiApplication.
 //   ExitUsage                 the status of a wrong command line (2).
 
 #include <QString>
@@ -24,11 +26,25 @@ inline constexpr int ExitUsage = 2;
 
 struct TCommandLine
 {
-    enum TAction { Window, Help, Version, Usage };
+    enum TAction
+    {
+        Window,
+        Help,
+        Version,
+        Usage,
+        List,
+        Export,
+        Import,
+        MakeLauncher,
+        Check
+    };
     TAction Action = Window;
-    QString Error;          // Usage: what is wrong
-    QString AppParam;       // Window: the APP to play stand-alone, empty for design mode
-    bool SeedDemo = false;  // Window: seed the demo library when there is none
+    QString Error;         // Usage: what is wrong
+    QString AppParam;      // Window: the APP to play stand-alone, empty for design mode
+    bool SeedDemo = false; // Window: seed the demo library when there is none
+    QString Name;          // Export, MakeLauncher: the APP
+    QString File;          // Export (optional target), Import, Check
+    bool Replace = false;  // Import
 };
 
 TCommandLine ParseCommandLine(const QStringList& args);

@@ -135,6 +135,19 @@ QString TLibrary::OpenLibrary()
 
 void TLibrary::CreateEmptyLibrary() { store(EmptyLibraryText(), true); }
 
+bool TLibrary::ReadLibrary()
+{
+    if (!QFileInfo::exists(path())) {
+        FText = EmptyLibraryText();
+        FPlain = true;
+        return false;
+    }
+    const QString text = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
+    FText = text;
+    FPlain = IsPlainLayout(text);
+    return true;
+}
+
 QStringList TLibrary::AppNames() const
 {
     QStringList names;

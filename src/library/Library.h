@@ -10,6 +10,10 @@
 //                             beside the new empty library, and the returned text says where
 //                             (show it once); otherwise the result is empty.
 //   CreateEmptyLibrary()      writes the empty library and takes it as the text.
+//   ReadLibrary()             takes the file's text without writing anything: false (and the
+//                             empty library as the text) when there is no file; throws
+//                             TLibraryError when it cannot be read. For tools that must leave
+//                             an unreadable file exactly where it is.
 //   AppNames()                every APP element's first attribute, in document order.
 //   LoadAppFromLibrary(name, sink)  feeds the first APP of that name to the sink. Returns the
 //                             message to show: "" when loaded, else name + " not found !".
@@ -66,6 +70,7 @@ public:
 
     QString OpenLibrary();
     void CreateEmptyLibrary();
+    bool ReadLibrary();
     QStringList AppNames() const;
     QString LoadAppFromLibrary(const QString& name, TAppSink& sink) const;
     void SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
