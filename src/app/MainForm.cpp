@@ -110,6 +110,9 @@ void TMainForm::BuildHeader()
     FHeader = new QWidget(this);
     FHeader->setObjectName(QStringLiteral("MainformHeaderPanel"));
     FHeader->setFixedHeight(HeaderHeight);
+    // The window's width belongs to the APP: the toolbar squeezes into it rather than widening
+    // the window when a mode shows other buttons (showing one activates the layout at once).
+    FHeader->setMinimumWidth(LogoWidth + DoneWidth + 10);
     FHeader->setAttribute(Qt::WA_StyledBackground, true);
     FHeader->setStyleSheet(QStringLiteral(
         "#MainformHeaderPanel { background: #2f3640; }"
