@@ -108,12 +108,22 @@ void TMainForm::RestoreWindowState()
 
 // A window placed for a screen that is not there now (an unplugged monitor, an APP designed
 // elsewhere) would come back where nobody can reach it: bring its title bar onto the primary
-// screen.
+// screen. A window bigger than the screen it is on (another screen, another scale) would hide
+// its toolbar and edges: shrink it to the screen's free area and place it inside.
 void TMainForm::KeepOnScreen()
 {
-    if (QGuiApplication::screenAt(pos() + QPoint(20, 10))) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    const QScreen* screen = QGuiApplication::screenAt(pos() + QPoint(20, 10));
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        move(screen->availableGeometry().topLeft());
+    }
     const QRect area = screen->availableGeometry();
-    move(area.topLeft());
+    const QSize frame = frameGeometry().size() - size(); // title bar and borders, if any yet
+    const QSize room = area.size() - frame;
+    if (width() <= room.width() && height() <= room.height()) return;
+    resize(qMin(width(), room.width()), qMin(height(), room.height()));
+    const QRect f = frameGeometry();
+    move(qBound(area.left(), f.left(), area.right() + 1 - f.width()),
+         qBound(area.top(), f.top(), area.bottom() + 1 - f.height()));
 }
