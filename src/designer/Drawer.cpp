@@ -1,11 +1,15 @@
 #include "designer/Drawer.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 static int g_slideMs = 180;
 
@@ -98,8 +102,23 @@ void Drawer::reposition()
         move(FOpen ? shownPos() : hiddenPos());
 }
 
+// Number boxes and selectors take the wheel only once the user has put the focus in them;
+// the wheel that merely passes over them scrolls the drawer (see eventFilter). Rows may be
+// built again while the drawer stays open, so every open looks for new ones.
+void Drawer::guardFieldWheels()
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+        if (w->property("wheelGuarded").toBool()) continue;
+        w->setProperty("wheelGuarded", true);
+        if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+        w->installEventFilter(this);
+    }
+}
+
 void Drawer::open()
 {
+    guardFieldWheels();
     if (FOpen) return;
     FOpen = true;
     emit startsShowing();
@@ -147,6 +166,17 @@ void Drawer::close()
 
 bool Drawer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel && watched != parentWidget()) {
+        auto* field = static_cast<QWidget*>(watched);
+        if (field->hasFocus()) return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* page = FScroll->viewport();
+        QWheelEvent scroll(page->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                           wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(page, &scroll);
+        return true;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) reposition();
     return QWidget::eventFilter(watched, event);
 }

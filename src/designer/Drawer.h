@@ -52,6 +52,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Lets the wheel scroll the drawer unless a number box or selector has the focus.
+    void guardFieldWheels();
 
 private:
     QPoint shownPos() const;
