@@ -132,9 +132,20 @@ void TLibraryFlows::SettingsDeleteAppFromLibrary(const QString& name)
                                 QStringLiteral("'\n\r\n\rAre you sure ?"),
                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
                             [this, name](QMessageBox::StandardButton answer) {
-                                if (answer == QMessageBox::Yes)
-                                    FForm.Library().RemoveAppFromLibrary(name);
+                                if (answer == QMessageBox::Yes) DeleteApp(name);
                             });
+}
+
+void TLibraryFlows::DeleteApp(const QString& name)
+{
+    FForm.Library().RemoveAppFromLibrary(name);
+    // The open design's APP is gone from the library: the design is saved nowhere now. After a
+    // restart its origin is unknown, and its name says which APP it is.
+    const bool open = FOpenAppName.isEmpty() ? name == FForm.Settings()->CurrentAppName->text()
+                                             : name == FOpenAppName;
+    if (!open) return;
+    FOpenAppName.clear();
+    FForm.State().AppModified = true;
 }
 
 void TLibraryFlows::OpenAppFromLibrary(const QString& name)

@@ -57,6 +57,7 @@ public:
 
 private:
     void SaveApp(const QString& name);
+    void DeleteApp(const QString& name);
 
     TMainForm& FForm;
     QString FOpenAppName;

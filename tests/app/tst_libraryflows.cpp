@@ -46,7 +46,7 @@ TControlRec Rec(quint8 kind, float x)
     return r;
 }
 // Where the open design came from before it is saved under some name.
-enum Origin { NewDesign, LoadedTank, SavedAsTank, ImportedPump, DeletedTank };
+enum Origin { NewDesign, LoadedTank, SavedAsTank, ImportedPump, DeletedTank, Restarted };
 
 enum Change {
     DeleteControl, EditOptionsUnchanged, EditOptionsText, DesktopColourDone, DesktopColourBack,
@@ -170,6 +170,7 @@ private slots:
             f->Flows().SettingsDeleteAppFromLibrary("Tank");
             FDialogs.answer(QMessageBox::Yes);
             break;
+        default: break;
         }
         QVERIFY(FDialogs.pending.isEmpty());
         AddControls(*f, 3); // the design being saved
@@ -384,6 +385,66 @@ private slots:
         QCOMPARE(ControlCount(*f), 2);
         QVERIFY(f->State().AppModified);
         QVERIFY(FDialogs.messages.isEmpty());
+    }
+
+    // Once the open design's APP is deleted from the library the design is saved nowhere:
+    // New asks before discarding it. Deleting another APP changes nothing for the design.
+    void deletingTheOpenAppLeavesUnsavedWork_data()
+    {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("loaded, deleted") << int(LoadedTank) << "Tank" << true;
+        QTest::newRow("saved, deleted") << int(SavedAsTank) << "Tank" << true;
+        QTest::newRow("restored after a restart, deleted") << int(Restarted) << "Tank" << true;
+        QTest::newRow("loaded, another APP deleted") << int(LoadedTank) << "Pump" << false;
+        QTest::newRow("restored, another APP deleted") << int(Restarted) << "Pump" << false;
+        QTest::newRow("new, an APP deleted") << int(NewDesign) << "Tank" << false;
+    }
+    void deletingTheOpenAppLeavesUnsavedWork()
+    {
+        QFETCH(int, origin);
+        QFETCH(QString, deleted);
+        QFETCH(bool, asks);
+        auto f = Make();
+        f->Settings()->CurrentAppName->setText("Pump");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        f->Flows().ClearCurrentApp();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        switch (Origin(origin)) {
+        case NewDesign: f->Flows().ClearCurrentApp(); break;
+        case LoadedTank: f->Flows().SettingsLoadAppFromLibrary("Tank"); break;
+        case Restarted: // the workspace comes back named Tank, unchanged, its origin unknown
+            f->close();
+            f.reset();
+            f = Make();
+            QCOMPARE(f->Flows().OpenAppName(), QString());
+            break;
+        default: break;
+        }
+        QVERIFY(FDialogs.pending.isEmpty());
+        QVERIFY(!f->State().AppModified);
+        const int controls = ControlCount(*f);
+        FDialogs.messages.clear();
+        f->Flows().SettingsDeleteAppFromLibrary(deleted);
+        FDialogs.answer(QMessageBox::Yes);
+        QVERIFY(!f->Library().AppNames().contains(deleted));
+        QVERIFY(FDialogs.messages.isEmpty());
+        QCOMPARE(ControlCount(*f), controls); // the open design is not touched
+        QCOMPARE(f->State().AppModified, asks);
+        QTest::mouseClick(f->Settings()->NewAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.pending.size(), asks ? 1 : 0);
+        if (!asks) return;
+        QCOMPARE(FDialogs.pending[0].text, QString("Current APP not yet Saved!\n\r\n\rContinue ?"));
+        FDialogs.answer(QMessageBox::No);
+        QCOMPARE(ControlCount(*f), controls);
+        // Saved again under its name, it is in the library once more, without a question.
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QVERIFY(FDialogs.pending.isEmpty());
+        QVERIFY(f->Library().AppNames().contains("Tank"));
+        QVERIFY(!f->State().AppModified);
     }
 
     void librarySelectorListsSorted()
