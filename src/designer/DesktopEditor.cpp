@@ -18,6 +18,7 @@ TDesktopEditor::TDesktopEditor(TAppState& state, TDesktop* desktop, TDesignContr
     FFrame->setVisible(false);
     FFrame->setEnabled(false);
     connect(FFrame, &TSelectionFrame::changed, this, &TDesktopEditor::TrackSelectionFrame);
+    connect(FFrame, &TSelectionFrame::released, this, &TDesktopEditor::FrameReleased);
 }
 
 TControlRec TDesktopEditor::ControlTemplate(quint8 kind, int cx, int cy, double g)
@@ -140,25 +141,29 @@ void TDesktopEditor::SetControlsEnabled(bool value, const QString& exceptName)
     }
 }
 
+QRectF TDesktopEditor::FrameBoundsOf(const QGraphicsWidget* c)
+{
+    const int x = RoundHalfEvenToInt(c->pos().x()) - 2;
+    const int y = RoundHalfEvenToInt(c->pos().y()) - 2;
+    if (TControlFactory::KindOf(c) == otLabel) {
+        // A label is framed by its text (plus "DD" of room), not by its stored size.
+        auto* label = static_cast<const TTextLabel*>(c);
+        const QSizeF text = QFontMetricsF(PixelFont(label->FontSize()))
+                                .size(0, label->Text() + QStringLiteral("DD"));
+        return QRectF(x, y, text.width() + 4, 2 * text.height() + 4);
+    }
+    return QRectF(x, y, RoundHalfEvenToInt(c->size().width()) + 4,
+                  RoundHalfEvenToInt(c->size().height()) + 4);
+}
+
 void TDesktopEditor::FitSelectionFrame()
 {
     SetControlsEnabled(false, FState.SelectedName);
     QGraphicsWidget* c = Selected();
     if (!c)
         return;
-    const int x = RoundHalfEvenToInt(c->pos().x()) - 2;
-    const int y = RoundHalfEvenToInt(c->pos().y()) - 2;
+    FFrame->SetBounds(FrameBoundsOf(c));
     const quint8 kind = TControlFactory::KindOf(c);
-    if (kind == otLabel) {
-        // A label is framed by its text (plus "DD" of room), not by its stored size.
-        auto* label = static_cast<TTextLabel*>(c);
-        const QSizeF text = QFontMetricsF(PixelFont(label->FontSize()))
-                                .size(0, label->Text() + QStringLiteral("DD"));
-        FFrame->SetBounds(QRectF(x, y, text.width() + 4, 2 * text.height() + 4));
-    } else {
-        FFrame->SetBounds(QRectF(x, y, RoundHalfEvenToInt(c->size().width()) + 4,
-                                 RoundHalfEvenToInt(c->size().height()) + 4));
-    }
     const bool turns = kind == otTrackBar || kind == otLabel || kind == otLinearGauge || kind == otGraph;
     FFrame->SetRotationAngle(turns ? c->rotation() : 0);
     FFrame->setVisible(true);
@@ -179,16 +184,13 @@ void TDesktopEditor::BeginMoveResize()
     FFrame->setEnabled(true);
 }
 
-void TDesktopEditor::TrackSelectionFrame()
+void TDesktopEditor::SnapToFrame(QGraphicsWidget* c, const QRectF& frame) const
 {
-    QGraphicsWidget* c = Selected();
-    if (!FFrame->isEnabled() || !c)
-        return;
     const double g = FState.GridSize;
-    const int top = SnapUpToGrid(RoundHalfEvenToInt(FFrame->Top()), g);
-    const int left = SnapUpToGrid(RoundHalfEvenToInt(FFrame->Left()), g);
-    const int right = SnapDownToGrid(RoundHalfEvenToInt(FFrame->Right()), g);
-    const int bottom = SnapDownToGrid(RoundHalfEvenToInt(FFrame->Bottom()), g);
+    const int top = SnapUpToGrid(RoundHalfEvenToInt(frame.top()), g);
+    const int left = SnapUpToGrid(RoundHalfEvenToInt(frame.left()), g);
+    const int right = SnapDownToGrid(RoundHalfEvenToInt(frame.right()), g);
+    const int bottom = SnapDownToGrid(RoundHalfEvenToInt(frame.bottom()), g);
     int w = right - left;
     int h = bottom - top;
     if (TControlFactory::KindOf(c) == otLED)
@@ -196,6 +198,30 @@ void TDesktopEditor::TrackSelectionFrame()
     c->setPos(left, top);
     // A grid coarser than the frame can give zero or less; a widget cannot be negative.
     c->resize(qMax(0, w), qMax(0, h));
+}
+
+void TDesktopEditor::TrackSelectionFrame()
+{
+    QGraphicsWidget* c = Selected();
+    if (!FFrame->isEnabled() || !c)
+        return;
+    SnapToFrame(c, FFrame->Bounds());
+}
+
+void TDesktopEditor::FrameReleased()
+{
+    // While the pointer moves the frame follows it freely; once let go it shows where the
+    // control really is, so the next drag starts from the control, not up to a step away.
+    QGraphicsWidget* c = Selected();
+    if (!FFrame->isEnabled() || !c)
+        return;
+    FFrame->SetBounds(QRectF(c->pos(), c->size()).adjusted(-2, -2, 2, 2));
+}
+
+void TDesktopEditor::FrameLabelByText(QGraphicsWidget* label)
+{
+    if (TControlFactory::KindOf(label) == otLabel)
+        SnapToFrame(label, FrameBoundsOf(label));
 }
 
 void TDesktopEditor::HideSelectionFrame()

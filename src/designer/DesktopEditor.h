@@ -38,6 +38,11 @@ public:
     void FitSelectionFrame();
     void BeginMoveResize();
     void TrackSelectionFrame();
+    // The end of a drag or pull: the frame is fitted around the snapped control.
+    void FrameReleased();
+    // A label whose text or font changed: the size the frame would give it (text + "DD"
+    // wide, two lines high), snapped to the grid.
+    void FrameLabelByText(QGraphicsWidget* label);
     void HideSelectionFrame();
     void EndMoveResize();
     void RemoveControl(const QString& name);
@@ -53,6 +58,11 @@ signals:
     void moveResizeEnded();
 
 private:
+    // The frame FitSelectionFrame puts around a control, unrotated, in desktop coordinates.
+    static QRectF FrameBoundsOf(const QGraphicsWidget* c);
+    // The control on the grid inside a frame of these bounds.
+    void SnapToFrame(QGraphicsWidget* c, const QRectF& frame) const;
+
     TAppState& FState;
     TDesktop* FDesktop;
     TDesignControls& FControls;

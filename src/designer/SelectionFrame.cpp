@@ -134,6 +134,7 @@ void TSelectionFrame::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
         return;
     FDrag = eNone;
     emit changed();
+    emit released();
 }
 
 void TSelectionFrame::hoverMoveEvent(QGraphicsSceneHoverEvent* event)

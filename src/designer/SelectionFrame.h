@@ -34,6 +34,8 @@ public:
 signals:
     // Raised on press, on every move of a drag or pull, and on release.
     void changed();
+    // Raised after the changed() of a release.
+    void released();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

@@ -64,14 +64,19 @@ struct TDesignerFixture
         Press(p);
         Release(p);
     }
-    // Press at from, move in single steps of at most one pixel to to, release there.
-    void Drag(QPointF from, QPointF to)
+    // Press at from and move in single steps of at most one pixel to to, still holding.
+    void Hold(QPointF from, QPointF to)
     {
         Press(from);
         const QPointF d = to - from;
         const int steps = qMax(1, int(qMax(qAbs(d.x()), qAbs(d.y()))));
         for (int i = 1; i <= steps; ++i)
             Move(from + d * (qreal(i) / steps));
+    }
+    // Hold, then release at to.
+    void Drag(QPointF from, QPointF to)
+    {
+        Hold(from, to);
         Release(to);
     }
 };

@@ -153,9 +153,11 @@ void TestDesktopEditing::frameDrag()
     QGraphicsWidget* c = f.state.SelectedControl;
     f.state.AppModified = false; // as if saved while the frame is up
     const QPointF grab(227, 287); // inside the frame, away from the grips
-    f.Drag(grab, grab + QPointF(dx, 0));
-    QCOMPARE(f.state.AppModified, changed);
+    f.Hold(grab, grab + QPointF(dx, 0));
     QCOMPARE(f.editor().Selection1()->Left(), 160.0 + dx); // the frame follows freely
+    f.Release(grab + QPointF(dx, 0));
+    QCOMPARE(f.editor().Selection1()->Left(), qreal(x - 2)); // and, let go, sits on the control
+    QCOMPARE(f.state.AppModified, changed);
     QCOMPARE(c->pos().x(), qreal(x));
     QCOMPARE(c->size().width(), qreal(width));
     QCOMPARE(c->pos().y(), 252.0);
@@ -166,7 +168,7 @@ void TestDesktopEditing::framePull_data()
 {
     QTest::addColumn<QPointF>("grip");
     QTest::addColumn<QPointF>("by");
-    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<QRectF>("frame"); // while held; let go, the frame sits on the control
     QTest::addColumn<QRectF>("control");
     // Frame 160,250 - 294,324 around the button 162,252 130 x 70.
     QTest::newRow("right edge out 15") << QPointF(294, 287) << QPointF(15, 0)
@@ -187,8 +189,10 @@ void TestDesktopEditing::framePull()
     QFETCH(QRectF, control);
     TDesignerFixture f;
     f.editor().AddControl(otButton);
-    f.Drag(grip, grip + by);
+    f.Hold(grip, grip + by);
     QCOMPARE(f.editor().Selection1()->Bounds(), frame);
+    f.Release(grip + by);
+    QCOMPARE(f.editor().Selection1()->Bounds(), control.adjusted(-2, -2, 2, 2));
     QGraphicsWidget* c = f.state.SelectedControl;
     QCOMPARE(QRectF(c->pos(), c->size()), control);
 }
@@ -197,13 +201,15 @@ void TestDesktopEditing::frameMinimumSize()
 {
     TDesignerFixture f;
     f.editor().AddControl(otButton);
-    f.Drag(QPointF(294, 287), QPointF(60, 287)); // right edge far past the left one
+    f.Hold(QPointF(294, 287), QPointF(60, 287)); // right edge far past the left one
     TSelectionFrame* frame = f.editor().Selection1();
     QCOMPARE(frame->Bounds().width(), TSelectionFrame::MinSize);
     QCOMPARE(frame->Left(), 160.0);
+    f.Release(QPointF(60, 287));
     QCOMPARE(f.state.SelectedControl->size().width(), 20.0); // 162 .. SnapDown(190) = 182
-    f.Drag(QPointF(175, 324), QPointF(175, 200)); // bottom edge up past the top
+    f.Hold(QPointF(175, 324), QPointF(175, 200)); // bottom edge up past the top
     QCOMPARE(frame->Bounds().height(), TSelectionFrame::MinSize);
+    f.Release(QPointF(175, 200));
     QCOMPARE(f.state.SelectedControl->size().height(), 20.0);
 }
 
@@ -214,9 +220,14 @@ void TestDesktopEditing::ledStaysSquare()
     f.Drag(QPointF(244, 287), QPointF(284, 287)); // 40 wider
     QGraphicsWidget* c = f.state.SelectedControl;
     QCOMPARE(c->size(), QSizeF(30, 30));
-    f.Drag(QPointF(247, 304), QPointF(247, 344)); // and 40 taller (bottom grip): now 70 x 70
+    QCOMPARE(f.editor().Selection1()->Bounds(), QRectF(210, 270, 34, 34)); // back on the LED
+    f.Hold(QPointF(244, 304), QPointF(284, 324)); // corner: 40 wider, 20 taller
+    QCOMPARE(c->size(), QSizeF(50, 50));
+    f.Move(QPointF(284, 344)); // and 40 taller: now 70 x 70
     QCOMPARE(c->size(), QSizeF(70, 70));
+    f.Release(QPointF(284, 344));
     QCOMPARE(c->pos(), QPointF(212, 272));
+    QCOMPARE(f.editor().Selection1()->Bounds(), QRectF(210, 270, 74, 74));
 }
 
 void TestDesktopEditing::labelFramedByItsText()
