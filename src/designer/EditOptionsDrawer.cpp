@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +41,31 @@ const QStringList VarClassItems = {QStringLiteral(" "), QStringLiteral("C"), QSt
 float FontPixels(const QFont& f)
 {
     return f.pixelSize() > 0 ? float(f.pixelSize()) : float(f.pointSizeF());
+}
+
+// Every item of a selector must read in full in the selector's text field. Where the row font
+// is wider than the selector allows (a fallback family standing in for "Segoe UI"), the
+// selector's font is made smaller until its widest item fits.
+void FitSelectorFont(QComboBox* c)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = true;
+    // The style draws the text one pixel in from each side of the field.
+    const int room =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
+    QFont f = c->font();
+    auto widest = [c](const QFont& font) {
+        const QFontMetrics fm(font);
+        int w = 0;
+        for (int i = 0; i < c->count(); ++i)
+            w = std::max(w, fm.horizontalAdvance(c->itemText(i)));
+        return w;
+    };
+    while (f.pixelSize() > 9 && widest(f) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    c->setFont(f);
 }
 
 } // namespace
@@ -170,6 +197,7 @@ QComboBox* TEditOptionsDrawer::AddSelector(const QString& key, int x, int width,
     c->setFont(RowFont(true));
     c->setFocusPolicy(Qt::NoFocus);
     c->setGeometry(x, int(FNextRowY) + 6, width, 36);
+    FitSelectorFont(c);
     c->show();
     return c;
 }
