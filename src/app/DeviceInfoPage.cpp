@@ -96,11 +96,8 @@ TDeviceInfoPage::TDeviceInfoPage(QWidget* parent)
     setObjectName(QStringLiteral("DeviceInfoPage"));
     OKButton = addHeaderButton(QStringLiteral("OK"), QStringLiteral("DeviceInfoPageOKButton"));
     OKButton->setDefault(true);
-    // The page can be as narrow as 250 pixels: a smaller title leaves room for OK, and the
-    // page, which ends above the window's bottom, gets a bottom edge.
-    setStyleSheet(styleSheet() +
-                  QStringLiteral("QLabel#DrawerTitle { font-size: 13pt; }"
-                                 "TDeviceInfoPage { border-bottom: 1px solid #b0b0b0; }"));
+    // The page can be as narrow as 250 pixels: a smaller title leaves room for OK.
+    setStyleSheet(styleSheet() + QStringLiteral("QLabel#DrawerTitle { font-size: 13pt; }"));
 
     // Read-only lines that take no clicks and no focus; the label sizes itself to its lines and
     // the drawer's body scrolls when they do not fit.
@@ -128,15 +125,14 @@ void TDeviceInfoPage::ShowDeviceInformation(const TDeviceValues& values, const Q
 void TDeviceInfoPage::ResizeInformationPanel(const QSizeF& listViewSize)
 {
     const QFontMetricsF metrics(QApplication::font());
-    const QSize size = InformationPanelSize(listViewSize, Lines(), [&metrics](const QString& line) {
-        return metrics.horizontalAdvance(line);
-    });
-    // The page is pinned to the top of the window and ends above its bottom edge. A list too
-    // small for the rule would make the page vanish while it counts as open, so the page keeps
-    // at least its header and a little room.
-    setDrawerWidth(std::max(size.width(), MinimumPageSide));
-    setFixedHeight(std::max(size.height(), MinimumPageSide));
-    reposition();
+    const int width =
+        InformationPanelSize(listViewSize, Lines(), [&metrics](const QString& line) {
+            return metrics.horizontalAdvance(line);
+        }).width();
+    // Like every drawer the page spans the window's height, so it covers the selector below
+    // it rather than leaving a strip of it showing. A list too narrow for the rule would make
+    // the page vanish while it counts as open, so the page keeps a little width.
+    setDrawerWidth(std::max(width, MinimumPageSide));
 }
 
 void TDeviceInfoPage::DeviceInfoPageOKButtonClick()

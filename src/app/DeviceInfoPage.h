@@ -12,12 +12,14 @@
 //                                   the page's size for a list view of that size: width W - 20
 //                                   when the widest line + 45 does not fit in it, otherwise the
 //                                   larger of that need and W / 2; height the list's height - 100.
+//                                   The page takes the width; like every drawer it spans the
+//                                   window's height.
 //
 //   TDeviceInfoPage (Drawer "Device Information", 250 wide, right side)
 //     ShowDeviceInformation(values, listViewSize)  fills DeviceInfoMemo, then
 //                                   ResizeInformationPanel(listViewSize).
-//     ResizeInformationPanel(listViewSize)  sizes the page from the memo's lines, measured in
-//                                   the window's default font; never below 100 x 100.
+//     ResizeInformationPanel(listViewSize)  sets the page's width from the memo's lines,
+//                                   measured in the window's default font; never below 100.
 //     DeviceInfoPageOKButtonClick() closes the page.
 //     Lines()                       the memo's lines.
 

@@ -525,15 +525,14 @@ private slots:
         const QSize expected = InformationPanelSize(
             list, f.info->Lines(), [&](const QString& s) { return fm.horizontalAdvance(s); });
         QVERIFY(expected.width() >= list.width() / 2);
-        QCOMPARE(f.info->width(), expected.width());
-        QCOMPARE(f.info->height(), list.height() - 100);
-        QCOMPARE(f.info->x(),
-                 f.window.width() - expected.width()); // still pinned to the right edge
+        QCOMPARE(f.info->geometry(), QRect(f.window.width() - expected.width(), 0,
+                                           expected.width(), f.window.height()));
+        f.window.resize(f.window.width(), f.window.height() + 40);
+        QCOMPARE(f.info->height(), f.window.height()); // the window's full height, always
 
         // A list too small for the rule still leaves a page that can be seen and closed.
         f.info->ResizeInformationPanel(QSizeF(60, 80));
-        QCOMPARE(f.info->size(),
-                 QSize(TDeviceInfoPage::MinimumPageSide, TDeviceInfoPage::MinimumPageSide));
+        QCOMPARE(f.info->size(), QSize(TDeviceInfoPage::MinimumPageSide, f.window.height()));
         QVERIFY(f.info->isVisible());
     }
 };
