@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,17 @@ TControlRec place(quint8 kind, float x, float y, float width, float height)
     r.Y = y;
     r.width = width;
     r.height = height;
+    return r;
+}
+
+// A box given as it is drawn, for a control that is turned a quarter about its centre.
+TControlRec turned(TControlRec r)
+{
+    const float cx = r.X + r.width / 2, cy = r.Y + r.height / 2;
+    std::swap(r.width, r.height);
+    r.X = cx - r.width / 2;
+    r.Y = cy - r.height / 2;
+    r.Rotation = 90;
     return r;
 }
 
@@ -56,14 +68,17 @@ QList<TControlRec> DemoAppControls()
     bind(counter, 'C', 1);
     c << counter;
 
-    TControlRec level = place(otTrackBar, 232, 132, 180, 40);
+    // The track bar and the gauge run along their height; turned by 90 degrees as "Edit
+    // Options" turns them, they lie across the window with the minimum at the left. Their
+    // records hold the unturned boxes: 232,132 180 x 40 and 22,192 390 x 50 as drawn.
+    TControlRec level = turned(place(otTrackBar, 232, 132, 180, 40));
     level.BackgroundColor = 0xFFE0E0E0;
     level.MarkerColor = 0xFF1565C0;
     level.Step = 25;
     bind(level, 'U', 4);
     c << level;
 
-    TControlRec wave = place(otLinearGauge, 22, 192, 390, 50);
+    TControlRec wave = turned(place(otLinearGauge, 22, 192, 390, 50));
     wave.BackgroundColor = 0xFFE0E0E0;
     wave.MarkerColor = 0xFF2E7D32;
     wave.Step = 25;

@@ -7,6 +7,8 @@
 //                          to the simulator's demo variables: C1 counter (text box), W1 wave
 //                          (linear gauge), I1 blinker (LED), F1 graph series (graph), and the
 //                          writable U2 (push button), U3 (toggle button), U4 (track bar).
+//                          The track bar and the gauge lie across the window (turned 90
+//                          degrees, minimum at the left).
 //   DemoAppSettings()      the design settings the demo APP is saved with.
 //   SeedDemoLibrary(folder) creates the library in folder (default DataFolder()) holding just
 //                          the demo APP, only when no library file exists there; an existing
