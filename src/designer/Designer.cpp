@@ -1,5 +1,6 @@
 #include "designer/Designer.h"
 
+#include "controls/TextLabel.h"
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
@@ -45,9 +46,21 @@ QList<TControlRec> TDesigner::CaptureDesignControls() const
     return out;
 }
 
+// A label shows its text within its own box: when the drawer gives it another text or font
+// size, it is framed by the new text as the designer frames a label it is about to move.
+void TDesigner::ApplyEditOptions()
+{
+    auto* label = qobject_cast<TTextLabel*>(FEditor->Selected());
+    const QString text = label ? label->Text() : QString();
+    const float fontSize = label ? label->FontSize() : 0;
+    FEditOptions->ApplyEditOptions();
+    if (label && (label->Text() != text || label->FontSize() != fontSize))
+        FEditor->FrameLabelByText(label);
+}
+
 void TDesigner::EditOptionsDoneButtonClick()
 {
-    FEditOptions->ApplyEditOptions();
+    ApplyEditOptions();
     FEditor->SelectControl(QString());
     FEditOptions->close();
 }
@@ -57,7 +70,7 @@ void TDesigner::MoveResizeButtonClick()
     FEditOptions->close();
     if (FState.SelectedName.isEmpty())
         return;
-    FEditOptions->ApplyEditOptions();
+    ApplyEditOptions();
     FEditor->BeginMoveResize();
 }
 

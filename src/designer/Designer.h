@@ -55,6 +55,8 @@ public:
     void DeleteComponentButtonClick();
 
 private:
+    void ApplyEditOptions();
+
     TAppState& FState;
     QPointer<TDesktop> FDesktop; // the scene may free it first
     TDesignControls FControls;
