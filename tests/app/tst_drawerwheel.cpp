@@ -7,8 +7,8 @@
 #include "designer/EditOptionsDrawer.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -69,10 +69,13 @@ private slots:
             QTest::addRow("settings %s, pointer only", f) << "settings" << f << false << false;
             QTest::addRow("settings %s, focused", f) << "settings" << f << true << true;
         }
-        QTest::newRow("edit options number, pointer only") << "edit" << "VarRefNumber" << false << false;
-        QTest::newRow("edit options number, focused") << "edit" << "VarRefNumber" << true << true;
+        QTest::newRow("edit options number, pointer only") << "edit"
+                                                           << "VarRefNumber" << false << false;
+        QTest::newRow("edit options number, focused") << "edit"
+                                                      << "VarRefNumber" << true << true;
         // The selectors of Edit Options take no focus, so they never take the wheel.
-        QTest::newRow("edit options selector") << "edit" << "VarRefID" << false << false;
+        QTest::newRow("edit options selector") << "edit"
+                                               << "VarRefID" << false << false;
     }
     void wheelScrollsUnlessTheFieldHasFocus()
     {

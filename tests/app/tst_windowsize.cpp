@@ -27,10 +27,7 @@ class TestWindowSize : public QObject
         return form;
     }
 
-    static QRect Available()
-    {
-        return QGuiApplication::primaryScreen()->availableGeometry();
-    }
+    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 private slots:
     void initTestCase()
@@ -80,8 +77,8 @@ private slots:
         QTest::addColumn<bool>("keepsSize");
         QTest::newRow("taller and wider than the screen")
             << QRect(a.left() + 100, a.top() + 20, a.width() + 218, a.height() + 500) << false;
-        QTest::newRow("taller only") << QRect(a.left() + 50, a.top() + 40, 436, a.height() + 1)
-                                     << false;
+        QTest::newRow("taller only")
+            << QRect(a.left() + 50, a.top() + 40, 436, a.height() + 1) << false;
         QTest::newRow("too big and off screen")
             << QRect(-5000, -4000, a.width() * 2, a.height() * 2) << false;
         QTest::newRow("fits: left alone") << QRect(a.left() + 30, a.top() + 30, 436, 400) << true;
