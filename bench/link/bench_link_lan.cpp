@@ -228,7 +228,7 @@ double LinkRoundTrips(const Lan& lan, const QString& unitAddr, int trips)
         queueOne(); // keep a few waiting, so each reply sends the next at once
         if (acked >= trips)
             QCoreApplication::exit(0);
-        return true;
+        return 0;
     });
     Timer1 timer1(*rig.link);
     for (int i = 0; i < 8; ++i)
@@ -422,9 +422,9 @@ int Idle(const Lan& lan, int seconds, int count, bool drawn)
     int replies = 0, failed = 0;
     link.setReplyHandler([&](qint32 n, const QByteArray& p) {
         ++replies;
-        const bool ok = binding.ApplyReadback(n, p);
-        failed += ok ? 0 : 1;
-        return ok;
+        const int skipped = binding.ApplyReadback(n, p);
+        failed += skipped > 0 ? 1 : 0;
+        return skipped;
     });
     QObject::connect(&link, &TTargetLink::restartDiscovery, [&] { comms.RestartDiscovery(); });
     QObject::connect(&link, &TTargetLink::enableDiscovery, [&] { comms.EnableDiscovery(); });

@@ -12,8 +12,11 @@
 #include "controls/FMXTrackBar.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
 #include <cfloat>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcReadback, "panelforge.readback")
 
 TPlayBinding::TPlayBinding(QueueFn queue) : FQueue(std::move(queue)) {}
 
@@ -29,6 +32,7 @@ QString TPlayBinding::PrepareRunMode()
 {
     FReadbackRequest.clear();
     FTags.clear();
+    FSkipReported.clear();
     for (int i = 0; i < FControls.size(); ++i) {
         QGraphicsWidget* item = FControls[i];
         if (!item)
@@ -128,10 +132,11 @@ std::optional<float> TPlayBinding::ReadNumber(const QString& text)
     return float(v);
 }
 
-bool TPlayBinding::ApplyReadback(qint32 replyNum, const QByteArray& payload)
+int TPlayBinding::ApplyReadback(qint32 replyNum, const QByteArray& payload)
 {
     PayloadWalker walker(payload);
     TPayloadRecord rec;
+    int skipped = 0;
     while (walker.next(rec)) {
         if (rec.Text.isEmpty() || rec.Index < 0 || rec.Index >= FControls.size())
             continue;
@@ -139,10 +144,26 @@ bool TPlayBinding::ApplyReadback(qint32 replyNum, const QByteArray& payload)
         if (!item)
             continue;
         // Reply bytes are 8-bit characters.
-        if (!ApplyValue(item, replyNum, QString::fromLatin1(rec.Text)))
-            return false;
+        const QString value = QString::fromLatin1(rec.Text);
+        if (!ApplyValue(item, replyNum, value)) {
+            ++skipped;
+            ReportSkipped(item, replyNum, value);
+        }
     }
-    return true;
+    return skipped;
+}
+
+void TPlayBinding::ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const QString& value)
+{
+    // Once per control and play: a unit repeats the same value at every readback.
+    if (FSkipReported.contains(item))
+        return;
+    FSkipReported.insert(item);
+    const auto* control = qobject_cast<TFMXControl*>(item);
+    qCWarning(lcReadback).noquote()
+        << QStringLiteral("reply %1: value \"%2\" for %3 (%4) cannot be converted; skipped")
+               .arg(replyNum)
+               .arg(value.left(40), item->objectName(), control ? control->VarRef() : QString());
 }
 
 bool TPlayBinding::ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QString& value)
@@ -164,10 +185,10 @@ bool TPlayBinding::ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QStr
     } else if (auto* bar = qobject_cast<TFMXTrackBar*>(control)) {
         if (bar->BeingUsed())
             return true;
-        bar->SetMsgNum(replyNum);
         const auto v = ReadNumber(value);
         if (!v)
             return false;
+        bar->SetMsgNum(replyNum);
         bar->SetValue(*v);
     } else if (auto* led = qobject_cast<TFMXLED*>(control)) {
         const auto v = ReadWholeNumber(value);
@@ -179,10 +200,10 @@ bool TPlayBinding::ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QStr
         box->SetText(value);
         box->SetMsgNum(replyNum);
     } else if (auto* gauge = qobject_cast<TFMXLinearGauge*>(control)) {
-        gauge->SetMsgNum(replyNum);
         const auto v = ReadNumber(value);
         if (!v)
             return false;
+        gauge->SetMsgNum(replyNum);
         gauge->SetValue(*v);
     } else if (auto* graph = qobject_cast<TFMXGraph*>(control)) {
         graph->SetMsgNum(replyNum);

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -57,9 +58,10 @@ public:
     void MyFMXTrackBarOnValueChanged(TFMXControl* Sender, float Value);  // held, VarUpdateType 0
 
     // Applies the records of a reply numbered replyNum to the controls whose MsgNum is below
-    // it. Returns false when a value could not be converted: the records after it were not
-    // applied and the reply must count as not received.
-    bool ApplyReadback(qint32 replyNum, const QByteArray& payload);
+    // it. A value that cannot be converted for its control is skipped (the control keeps its
+    // value and its number) and the rest still apply; returns how many were skipped. The
+    // first skip per control and play is logged.
+    int ApplyReadback(qint32 replyNum, const QByteArray& payload);
 
     // Message numbering started again from 1: every control forgets its number.
     void ResetMessageNumbers();
@@ -75,12 +77,14 @@ public:
 
 private:
     void QueueWrite(TFMXControl* sender, const QString& command);
-    // Applies one value to the control at index; false when the value failed.
+    // Applies one value to the control at index; false when the value could not be converted.
     bool ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QString& value);
+    void ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const QString& value);
 
     QueueFn FQueue;
     QList<QPointer<QGraphicsWidget>> FControls;
     QHash<const QGraphicsWidget*, int> FTags;
+    QSet<const QGraphicsWidget*> FSkipReported; // controls whose skipped value was logged
     QString FReadbackRequest;
     bool FLive = false;
 };

@@ -66,11 +66,16 @@ std::optional<quint32> ParseHexField(QByteArrayView field)
     return value;
 }
 
-std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram)
+std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram, TLinkFrameFault* fault)
 {
+    const auto fail = [fault](TLinkFrameFault why) {
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
     const qsizetype len = datagram.size();
     if (len < LinkMinFrameLength)
-        return std::nullopt;
+        return fail(TLinkFrameFault::TooShort);
     // The checksum is normally four digits. A frame whose byte sum passed FFFF carries a
     // wider one (as BuildLinkFrame writes it); without this a long reply, such as a few full
     // graph series, could never be acknowledged. A wider field is taken only without a
@@ -83,15 +88,15 @@ std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram)
         if (checksum && shortest && *checksum == sum)
             break;
         if (digits == LinkMaxChecksumLength || len - digits - 1 < LinkHeaderLength)
-            return std::nullopt;
+            return fail(TLinkFrameFault::BadChecksum);
         ++digits;
         sum -= quint8(datagram[len - digits]);
         if (sum <= 0xFFFF)
-            return std::nullopt; // a sum that fits four digits is written with four
+            return fail(TLinkFrameFault::BadChecksum); // a sum that fits four digits is written with four
     }
     const auto msgNum = ParseHexField(datagram.sliced(LinkMsgNumOffset, LinkMsgNumLength));
     if (!msgNum)
-        return std::nullopt;
+        return fail(TLinkFrameFault::BadNumber);
     TLinkReply reply;
     reply.MsgNum = qint32(*msgNum); // six digits: at most 0xFFFFFF
     reply.Payload = datagram.sliced(LinkHeaderLength, len - LinkHeaderLength - digits).toByteArray();

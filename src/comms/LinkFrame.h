@@ -64,8 +64,12 @@ struct TLinkReply
     QByteArray Payload;
 };
 
+// Why a received datagram is not a valid frame.
+enum class TLinkFrameFault : quint8 { TooShort, BadChecksum, BadNumber };
+
 // Validates a received datagram: at least 42 bytes; the last four bytes hexadecimal and
 // equal to the byte sum of all bytes before them; bytes 17..22 hexadecimal. Anything else
-// gives nullopt. Bytes 0..16 and 23..37 are not examined. A byte sum above FFFF may also
-// come as a wider field (5 to 8 digits, no leading zero), as BuildLinkFrame writes it.
-std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram);
+// gives nullopt, and *fault (when given) says which check failed. Bytes 0..16 and 23..37
+// are not examined. A byte sum above FFFF may also come as a wider field (5 to 8 digits, no
+// leading zero), as BuildLinkFrame writes it.
+std::optional<TLinkReply> ParseLinkReply(QByteArrayView datagram, TLinkFrameFault* fault = nullptr);

@@ -16,3 +16,11 @@ bool TLinkQueue::pop()
     FRead = next(FRead);
     return true;
 }
+
+bool TLinkQueue::holdsReadback() const
+{
+    for (quint8 i = FRead; i != FWrite; i = next(i))
+        if (!FSlots[i].Priority)
+            return true;
+    return false;
+}

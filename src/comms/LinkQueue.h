@@ -36,6 +36,8 @@ public:
     // Acknowledges the message in flight. On an empty ring it does nothing, so the read
     // index can never run past the write index. Returns whether a message was removed.
     bool pop();
+    // Whether a readback request (Priority false) is queued or in flight.
+    bool holdsReadback() const;
     // Drops everything queued: both indices back to 0.
     void clear() { FRead = FWrite = 0; }
     // Slot content by slot number, for inspection.

@@ -13,15 +13,19 @@ const QString TTargetLink::NoLanMessage = QStringLiteral(
 TTargetLink::TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObject* parent)
     : QObject(parent), FTransport(transport), FEnv(std::move(env))
 {
-    FTransport.setReceiver([this](const QByteArray& datagram) { receiveDatagram(datagram); });
+    FTransport.setReceiver(
+        [this](const QByteArray& datagram, const QHostAddress& from) { receiveDatagram(datagram, from); });
     FLANIPAddr = FEnv.LocalIPAddr ? FEnv.LocalIPAddr() : QString::fromLatin1(UnknownAddr);
 }
 
 qint32 TTargetLink::queueMessage(const QString& payload, bool priority)
 {
     emit aboutToChange();
-    if (FTargetIPAddr.isEmpty() || !FTransport.isActive() || FQueue.isFull())
+    if (FTargetIPAddr.isEmpty() || !FTransport.isActive() || FQueue.isFull()) {
+        if (priority)
+            emit writeRefused(++FCounters.WritesRefused);
         return 0;
+    }
     const qint32 n = FNextMsgNum;
     // Past FFFFFF the header would need a seventh digit; numbering starts again at 1 (0
     // reads as "nothing queued") and the controls forget their numbers.
@@ -52,7 +56,7 @@ void TTargetLink::setCommsLoss(bool state)
 void TTargetLink::updateTargetIPAddrDeviceDisplay()
 {
     emit aboutToChange();
-    FTargetIPAddr = FEnv.UnitIPAddr ? FEnv.UnitIPAddr(FTargetSerial) : QString();
+    setTargetAddr(FEnv.UnitIPAddr ? FEnv.UnitIPAddr(FTargetSerial) : QString());
     emit targetDisplayChanged(!FTargetIPAddr.isEmpty());
 }
 
@@ -97,6 +101,7 @@ void TTargetLink::startPlay(const QString& readbackRequest)
     bindLinkSocket();
     FQueue.clear();
     FReadbackCountdown = 1;
+    FCounters = {};
     FPlaying = true;
 }
 
@@ -140,7 +145,7 @@ void TTargetLink::stepStateMachine()
         if (FLANIPAddr != QLatin1String(UnknownAddr) && bindLinkSocket()) {
             emit restartDiscovery();
             emit enableDiscovery();
-            FTargetIPAddr.clear();
+            setTargetAddr(QString());
         }
         break;
     case lsSearching:
@@ -161,7 +166,12 @@ void TTargetLink::stepStateMachine()
         if (--FReadbackCountdown <= 0) {
             // At least one step, so a tiny interval cannot stall the countdown below 0.
             FReadbackCountdown = qMax(1, RoundHalfEvenToInt(FUpdateInterval * 10));
-            queueMessage(FReadbackRequest, false);
+            // One readback waiting is enough: a slow unit must not fill the ring with
+            // requests and crowd out the user's writes. The next one is due next interval.
+            if (FQueue.holdsReadback())
+                ++FCounters.ReadbacksHeldBack;
+            else
+                queueMessage(FReadbackRequest, false);
         }
         break;
     }
@@ -199,7 +209,7 @@ void TTargetLink::fallBackToDiscovery()
     FLinkState = lsSearching;
     emit restartDiscovery();
     emit enableDiscovery();
-    FTargetIPAddr.clear();
+    setTargetAddr(QString());
     // The message in flight starts counting again, so a target that is found but still
     // silent brings the panel back after six more resends, not after the count wraps.
     if (!FQueue.isEmpty())
@@ -213,18 +223,40 @@ bool TTargetLink::sendToTarget(const QByteArray& datagram)
     return FTransport.send(datagram, FTargetIPAddr, LinkPort);
 }
 
-void TTargetLink::receiveDatagram(const QByteArray& datagram)
+void TTargetLink::setTargetAddr(const QString& addr)
 {
-    const auto reply = ParseLinkReply(datagram);
-    if (!reply)
+    if (addr == FTargetIPAddr)
         return;
+    FTargetIPAddr = addr;
+    FTargetAddr = addr.isEmpty() ? QHostAddress() : QHostAddress(addr);
+}
+
+void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress& from)
+{
+    TLinkFrameFault fault{};
+    const auto reply = ParseLinkReply(datagram, &fault);
+    if (!reply) {
+        static_assert(int(TLinkFrameFault::BadNumber) == int(TReplyIgnored::BadNumber));
+        ++FCounters.Ignored[int(fault)];
+        return;
+    }
+    if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)) {
+        ++FCounters.Ignored[int(TReplyIgnored::NotFromTarget)];
+        return;
+    }
+    // The unit answers with the number of the message it got: anything else answers no
+    // message in flight (an answer to a resend already taken, or to nothing at all).
+    if (FQueue.isEmpty() || reply->MsgNum != (FQueue.front().MsgNum & LinkMaxMsgNum)) {
+        ++FCounters.Ignored[int(TReplyIgnored::UnexpectedNumber)];
+        return;
+    }
     emit aboutToChange();
     setCommsLoss(false);
-    if (FPlaying && FReplyHandler && !FReplyHandler(reply->MsgNum, reply->Payload))
-        return; // a value that could not be converted: as if no reply had come
-    // With nothing in flight there is nothing to acknowledge.
-    if (!FQueue.pop())
-        return;
+    // Values that cannot be converted are skipped by the handler; the reply still answers
+    // the message, or one such value would stall the link for good.
+    if (FPlaying && FReplyHandler)
+        FCounters.SkippedRecords += quint64(qMax(0, FReplyHandler(reply->MsgNum, reply->Payload)));
+    FQueue.pop();
     if (FQueue.isEmpty())
         return;
     TQueueMsg& m = FQueue.front();
@@ -354,13 +386,13 @@ void TUdpLinkTransport::readPending()
 {
     // The receiver may rebind (and so destroy) the socket; read each datagram afresh.
     while (FSocket && FSocket->hasPendingDatagrams()) {
-        // The source is not examined, so only the bytes are read.
         QByteArray data(qMax<qint64>(FSocket->pendingDatagramSize(), 0), Qt::Uninitialized);
-        const qint64 n = FSocket->readDatagram(data.data(), data.size());
+        QHostAddress from;
+        const qint64 n = FSocket->readDatagram(data.data(), data.size(), &from);
         if (n < 0)
             break;
         data.truncate(n);
         if (FReceiver)
-            FReceiver(data);
+            FReceiver(data, from);
     }
 }

@@ -43,8 +43,10 @@ public:
     virtual bool isActive() const = 0;
     // One datagram to addr:port; false when it could not be sent.
     virtual bool send(const QByteArray& datagram, const QString& addr, quint16 port) = 0;
-    // Where received datagrams go; the link installs itself here when it is built.
-    virtual void setReceiver(std::function<void(const QByteArray&)> receiver) { (void)receiver; }
+    // Where received datagrams go, with their source address; the link installs itself here
+    // when it is built.
+    using Receiver = std::function<void(const QByteArray& datagram, const QHostAddress& from)>;
+    virtual void setReceiver(Receiver receiver) { (void)receiver; }
 };
 
 // The host and unit-table queries the link needs, as plain functions so the link does not
@@ -54,6 +56,26 @@ struct TLinkEnvironment
     std::function<QString()> LocalIPAddr;  // host IPv4 address, "unknown" when none
     std::function<QString()> LocalMACAddr; // host MAC "AA:BB:CC:DD:EE:FF", asked per message
     std::function<QString(const QString& fullSerial)> UnitIPAddr; // empty when not in the table
+};
+
+// Why a datagram on the link socket was not taken as the target's answer.
+enum class TReplyIgnored : quint8 {
+    TooShort,         // under 42 bytes
+    BadChecksum,      // checksum field not hexadecimal or not the byte sum
+    BadNumber,        // number field not hexadecimal
+    NotFromTarget,    // sent from another address than the target's
+    UnexpectedNumber, // not the number of the message in flight (stale, duplicate, forged)
+};
+inline constexpr int ReplyIgnoredKinds = 5;
+
+// What the link has done since play started, for the window and for diagnosis.
+struct TLinkCounters
+{
+    quint64 Ignored[ReplyIgnoredKinds] = {}; // by TReplyIgnored
+    quint64 SkippedRecords = 0;    // reply values that could not be converted for their control
+    quint64 WritesRefused = 0;     // writes QueueMessage could not queue
+    quint64 ReadbacksHeldBack = 0; // readback due while the last one still waited
+    quint64 ignored(TReplyIgnored why) const { return Ignored[int(why)]; }
 };
 
 class TTargetLink : public QObject
@@ -70,15 +92,16 @@ public:
 
     enum TLinkState { lsUnbound = 0, lsSearching = 1, lsLinked = 2 };
 
-    // Applies a reply's records (reply number, payload bytes). Returns false when a value
-    // could not be converted: the reply then counts as not received.
-    using ReplyHandler = std::function<bool(qint32 replyNum, const QByteArray& payload)>;
+    // Applies a reply's records (reply number, payload bytes). Returns how many records were
+    // skipped because their value could not be converted; the reply is acknowledged anyway.
+    using ReplyHandler = std::function<int(qint32 replyNum, const QByteArray& payload)>;
 
     TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObject* parent = nullptr);
 
     // --- operations of the main window ---
     // Builds and queues one message; returns its number, or 0 when nothing was queued (no
     // target address, link socket inactive, ring full). The very first message is number 0.
+    // A write (priority true) that cannot be queued is counted and announced (writeRefused).
     qint32 queueMessage(const QString& payload, bool priority);
     // Shows or hides the loss panel; no signal when nothing changes.
     void setCommsLoss(bool state);
@@ -104,8 +127,11 @@ public:
     // that can act, no send or resend. Holds until one of the calls that announce
     // themselves with aboutToChange(). Capped, so a pacer still wakes now and then.
     int idleTicks() const;
-    // A datagram that arrived on the link socket; its source is not examined.
-    void receiveDatagram(const QByteArray& datagram);
+    // A datagram that arrived on the link socket from the given address. Only a valid frame
+    // from the target's address that carries the number of the message in flight is the
+    // target's answer; anything else is ignored and counted by reason, so another host (or a
+    // late or duplicated answer) can neither set values nor acknowledge a later message.
+    void receiveDatagram(const QByteArray& datagram, const QHostAddress& from);
 
     // --- settings ---
     void setTargetSerial(const QString& fullSerial) { FTargetSerial = fullSerial; }
@@ -123,8 +149,9 @@ public:
     qint32 nextMsgNum() const { return FNextMsgNum; }
     qint32 readbackCountdown() const { return FReadbackCountdown; }
     const TLinkQueue& queue() const { return FQueue; }
+    const TLinkCounters& counters() const { return FCounters; }
     // A new APP has no target yet (the next display update looks it up again).
-    void clearTargetIPAddr() { FTargetIPAddr.clear(); }
+    void clearTargetIPAddr() { setTargetAddr(QString()); }
     // Test seam: where numbering carries on (to reach the six-digit limit quickly).
     void setNextMsgNum(qint32 n) { FNextMsgNum = n; }
 
@@ -138,6 +165,8 @@ signals:
     // Numbering went past FFFFFF and starts again at 1: every control's remembered number
     // must go back to 0, or it would ignore replies until numbering caught up again.
     void msgNumbersWrapped();
+    // A value write could not be queued and is lost; total counts them since play started.
+    void writeRefused(quint64 total);
     // Emitted at the start of every call from outside a tick that can give an earlier
     // tick something to do (a queued message, a reply, a new address or state).
     void aboutToChange();
@@ -147,6 +176,7 @@ private:
     void stepQueue();
     void fallBackToDiscovery();
     bool sendToTarget(const QByteArray& datagram);
+    void setTargetAddr(const QString& addr);
 
     TLinkTransport& FTransport;
     TLinkEnvironment FEnv;
@@ -154,6 +184,7 @@ private:
     TLinkQueue FQueue;
     qint32 FNextMsgNum = 0;
     QString FTargetIPAddr;
+    QHostAddress FTargetAddr; // FTargetIPAddr parsed, to compare reply sources with
     QString FTargetSerial;
     int FLinkState = lsUnbound;
     quint8 FSubTick = 0;
@@ -163,6 +194,7 @@ private:
     double FUpdateInterval = 0.4;
     bool FCommsLoss = false;
     bool FPlaying = false;
+    TLinkCounters FCounters;
 };
 
 // Drives a link's ticks from a timer on a 20 ms grid, but wakes only for the ticks that
@@ -214,7 +246,7 @@ public:
     explicit TUdpLinkTransport(QObject* parent = nullptr);
     ~TUdpLinkTransport() override;
 
-    void setReceiver(std::function<void(const QByteArray&)> receiver) override { FReceiver = std::move(receiver); }
+    void setReceiver(Receiver receiver) override { FReceiver = std::move(receiver); }
     bool bind(const QString& localAddr) override;
     bool isActive() const override;
     bool send(const QByteArray& datagram, const QString& addr, quint16 port) override;
@@ -226,7 +258,7 @@ private:
     void readPending();
 
     std::unique_ptr<QUdpSocket> FSocket;
-    std::function<void(const QByteArray&)> FReceiver;
+    Receiver FReceiver;
     QString FSendAddrText;
     QHostAddress FSendAddr;
 };

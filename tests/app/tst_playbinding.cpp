@@ -11,6 +11,7 @@
 #include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
 #include "controls/TextLabel.h"
+#include "designer/ControlFactory.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -140,8 +141,8 @@ private slots:
     void heldToggleIgnoresReadback();
     void heldTrackBarIgnoresReadback();
     void valuesPerKind();
-    void failureStopsWalk_data();
-    void failureStopsWalk();
+    void unconvertibleValueSkipped_data();
+    void unconvertibleValueSkipped();
     void recordsThatNameNothing_data();
     void recordsThatNameNothing();
     void numbersWithRegionalSeparator();
@@ -320,7 +321,7 @@ void TestPlayBinding::ledValues()
     auto* led = d.bound(new TFMXLED, 'I', 1, 0);
     d.play();
     led->SetState(!state);
-    QVERIFY(d.binding.ApplyReadback(5, payload));
+    QCOMPARE(d.binding.ApplyReadback(5, payload), 0);
     QCOMPARE(led->State(), state);
     QCOMPARE(led->MsgNum(), 5);
 }
@@ -331,17 +332,17 @@ void TestPlayBinding::msgNumGuard()
     auto* button = d.bound(new TFMXButton, 'U', 3);
     d.play();
     button->SetMsgNum(20); // its last write had number 20
-    QVERIFY(d.binding.ApplyReadback(20, "0000011"));
+    QCOMPARE(d.binding.ApplyReadback(20, "0000011"), 0);
     QCOMPARE(button->State(), false);
-    QVERIFY(d.binding.ApplyReadback(21, "0000011"));
+    QCOMPARE(d.binding.ApplyReadback(21, "0000011"), 0);
     QCOMPARE(button->State(), true);
     QCOMPARE(button->MsgNum(), 21);
-    QVERIFY(d.binding.ApplyReadback(19, "0000010")); // late reply to an older message
+    QCOMPARE(d.binding.ApplyReadback(19, "0000010"), 0); // late reply to an older message
     QCOMPARE(button->State(), true);
     Design fresh;
     auto* led = fresh.bound(new TFMXLED, 'I', 1);
     fresh.play();
-    QVERIFY(fresh.binding.ApplyReadback(0, "0000011")); // a reply numbered 0 changes nothing
+    QCOMPARE(fresh.binding.ApplyReadback(0, "0000011"), 0); // a reply numbered 0 changes nothing
     QCOMPARE(led->State(), false);
 }
 
@@ -352,11 +353,11 @@ void TestPlayBinding::heldToggleIgnoresReadback()
     d.play();
     d.click(toggle, false); // held: state on, writes numbered 100
     QVERIFY(toggle->State());
-    QVERIFY(d.binding.ApplyReadback(500, "0000010"));
+    QCOMPARE(d.binding.ApplyReadback(500, "0000010"), 0);
     QVERIFY(toggle->State());
     QCOMPARE(toggle->MsgNum(), 100);
     mouse(d.scene, toggle, QEvent::GraphicsSceneMouseRelease, QPointF(5, 5));
-    QVERIFY(d.binding.ApplyReadback(501, "0000010"));
+    QCOMPARE(d.binding.ApplyReadback(501, "0000010"), 0);
     QVERIFY(!toggle->State());
 }
 
@@ -367,15 +368,15 @@ void TestPlayBinding::heldTrackBarIgnoresReadback()
     d.play();
     mouse(d.scene, bar, QEvent::GraphicsSceneMousePress, bar->ThumbRect().center());
     QVERIFY(bar->BeingUsed());
-    QVERIFY(d.binding.ApplyReadback(9, "00000240"));
+    QCOMPARE(d.binding.ApplyReadback(9, "00000240"), 0);
     QCOMPARE(bar->Value(), 0.0f);
     QCOMPARE(bar->MsgNum(), 0);
     // Letting go reports the value even without movement: that write is numbered 100.
     mouse(d.scene, bar, QEvent::GraphicsSceneMouseRelease, bar->ThumbRect().center());
     QCOMPARE(d.queued, QStringList{"000004W7=0"});
-    QVERIFY(d.binding.ApplyReadback(100, "00000240")); // its own reply: not newer
+    QCOMPARE(d.binding.ApplyReadback(100, "00000240"), 0); // its own reply: not newer
     QCOMPARE(bar->Value(), 0.0f);
-    QVERIFY(d.binding.ApplyReadback(101, "00000240"));
+    QCOMPARE(d.binding.ApplyReadback(101, "00000240"), 0);
     QCOMPARE(bar->Value(), 40.0f);
     QCOMPARE(d.queued.size(), 1); // the readback did not write
 }
@@ -392,7 +393,7 @@ void TestPlayBinding::valuesPerKind()
     d.play();
     const QByteArray payload = QByteArray("0000011") + "0001015" + "0002043.25" + "00030Bhello\xe9 wo\x01l"
         + "0004030.5" + "000503A\x80z";
-    QVERIFY(d.binding.ApplyReadback(7, payload));
+    QCOMPARE(d.binding.ApplyReadback(7, payload), 0);
     QVERIFY(button->State());
     QVERIFY(toggle->State());
     QCOMPARE(bar->Value(), 3.25f);
@@ -405,33 +406,32 @@ void TestPlayBinding::valuesPerKind()
     for (QGraphicsWidget* item : d.items)
         QCOMPARE(qobject_cast<TFMXControl*>(item)->MsgNum(), 7);
     // A button takes exactly "1"; anything else is off.
-    QVERIFY(d.binding.ApplyReadback(8, "0000021 "));
+    QCOMPARE(d.binding.ApplyReadback(8, "0000021 "), 0);
     QVERIFY(!button->State());
     // Values outside the bar's range are left to the bar (ignored), not a failure.
-    QVERIFY(d.binding.ApplyReadback(9, "000203999"));
+    QCOMPARE(d.binding.ApplyReadback(9, "000203999"), 0);
     QCOMPARE(bar->Value(), 3.25f);
     QCOMPARE(bar->MsgNum(), 9);
 }
 
-void TestPlayBinding::failureStopsWalk_data()
+void TestPlayBinding::unconvertibleValueSkipped_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("bad");
-    QTest::addColumn<bool>("msgNumSet");
-    QTest::newRow("toggle, not whole") << int(otToggleButton) << QByteArray("1.5") << false;
-    QTest::newRow("toggle, hex too long") << int(otToggleButton) << QByteArray("0x123456789") << false;
-    QTest::newRow("led, empty hex") << int(otLED) << QByteArray("0x") << false;
-    QTest::newRow("led, out of 32 bits") << int(otLED) << QByteArray("99999999999") << false;
-    QTest::newRow("track bar, not a number") << int(otTrackBar) << QByteArray("abc") << true;
-    QTest::newRow("track bar, beyond float") << int(otTrackBar) << QByteArray("1e40") << true;
-    QTest::newRow("gauge, group separator") << int(otLinearGauge) << QByteArray("1,000") << true;
+    QTest::newRow("toggle, not whole") << int(otToggleButton) << QByteArray("1.5");
+    QTest::newRow("toggle, a track bar's value") << int(otToggleButton) << QByteArray("86.6847839355469");
+    QTest::newRow("toggle, hex too long") << int(otToggleButton) << QByteArray("0x123456789");
+    QTest::newRow("led, empty hex") << int(otLED) << QByteArray("0x");
+    QTest::newRow("led, out of 32 bits") << int(otLED) << QByteArray("99999999999");
+    QTest::newRow("track bar, not a number") << int(otTrackBar) << QByteArray("abc");
+    QTest::newRow("track bar, beyond float") << int(otTrackBar) << QByteArray("1e40");
+    QTest::newRow("gauge, group separator") << int(otLinearGauge) << QByteArray("1,000");
 }
 
-void TestPlayBinding::failureStopsWalk()
+void TestPlayBinding::unconvertibleValueSkipped()
 {
     QFETCH(int, kind);
     QFETCH(QByteArray, bad);
-    QFETCH(bool, msgNumSet);
     LocaleScope scope(QLocale(QLocale::C));
     Design d;
     TFMXControl* target = nullptr;
@@ -446,11 +446,23 @@ void TestPlayBinding::failureStopsWalk()
     d.play();
     const QByteArray payload = QByteArray("000102ok") + "0000"
         + QByteArray::number(bad.size(), 16).rightJustified(2, '0') + bad + "000205later";
-    QVERIFY(!d.binding.ApplyReadback(12, payload));
+    const auto capture = [](const TFMXControl* c) {
+        TControlRec rec;
+        TControlFactory::CaptureControl(c, rec);
+        return rec;
+    };
+    const TControlRec was = capture(target);
+    QCOMPARE(d.binding.ApplyReadback(12, payload), 1);
+    // The records around it apply; the control keeps its value and its number.
     QCOMPARE(before->Text(), QString("ok"));
-    QCOMPARE(after->Text(), QString());
-    QCOMPARE(after->MsgNum(), 0);
-    QCOMPARE(target->MsgNum(), msgNumSet ? 12 : 0);
+    QCOMPARE(after->Text(), QString("later"));
+    QCOMPARE(after->MsgNum(), 12);
+    QCOMPARE(target->MsgNum(), 0);
+    QVERIFY(capture(target) == was);
+    // It takes the next value it can read.
+    const QByteArray good = kind == otTrackBar || kind == otLinearGauge ? "2" : "1";
+    QCOMPARE(d.binding.ApplyReadback(13, "000001" + good), 0);
+    QCOMPARE(target->MsgNum(), 13);
 }
 
 void TestPlayBinding::recordsThatNameNothing_data()
@@ -474,7 +486,7 @@ void TestPlayBinding::recordsThatNameNothing()
     d.add(new TTextLabel);
     auto* box = d.bound(new TFMXTextBox, 'S', 1);
     d.play();
-    QVERIFY(d.binding.ApplyReadback(3, payload));
+    QCOMPARE(d.binding.ApplyReadback(3, payload), 0);
     QCOMPARE(box->Text(), text);
 }
 
@@ -484,9 +496,9 @@ void TestPlayBinding::numbersWithRegionalSeparator()
     Design d;
     auto* gauge = d.bound(new TFMXLinearGauge, 'W', 8);
     d.play();
-    QVERIFY(d.binding.ApplyReadback(4, "00000412,5"));
+    QCOMPARE(d.binding.ApplyReadback(4, "00000412,5"), 0);
     QCOMPARE(gauge->Value(), 12.5f);
-    QVERIFY(!d.binding.ApplyReadback(5, "00000412.5"));
+    QCOMPARE(d.binding.ApplyReadback(5, "00000412.5"), 1);
 }
 
 void TestPlayBinding::resetMessageNumbers()
@@ -495,12 +507,12 @@ void TestPlayBinding::resetMessageNumbers()
     auto* led = d.bound(new TFMXLED, 'I', 1);
     auto* box = d.bound(new TFMXTextBox, 'S', 1);
     d.play();
-    QVERIFY(d.binding.ApplyReadback(0xFFFFF0, "00000110001018"));
+    QCOMPARE(d.binding.ApplyReadback(0xFFFFF0, "00000110001018"), 0);
     QCOMPARE(box->Text(), QString("8"));
     d.binding.ResetMessageNumbers();
     QCOMPARE(led->MsgNum(), 0);
     QCOMPARE(box->MsgNum(), 0);
-    QVERIFY(d.binding.ApplyReadback(2, "00000120001019"));
+    QCOMPARE(d.binding.ApplyReadback(2, "00000120001019"), 0);
     QVERIFY(!led->State());
     QCOMPARE(box->Text(), QString("9"));
 }

@@ -21,7 +21,7 @@ public:
     bool Active = false;
     QString BoundTo;
     QList<Datagram> Sent;
-    std::function<void(const QByteArray&)> Receiver;
+    Receiver Receiver;
 
     bool bind(const QString& localAddr) override
     {
@@ -36,7 +36,7 @@ public:
         Sent.append({datagram, addr, port});
         return true;
     }
-    void setReceiver(std::function<void(const QByteArray&)> receiver) override
+    void setReceiver(TLinkTransport::Receiver receiver) override
     {
         Receiver = std::move(receiver);
     }

@@ -64,7 +64,7 @@ struct Rig
     QList<bool> display;     // every display update: address known?
     QStringList lanMessages;
     QList<QPair<qint32, QByteArray>> applied;
-    bool applyWorks = true;
+    int skipsPerReply = 0; // records the handler reports it could not convert
     std::unique_ptr<TTargetLink> link;
 
     Rig()
@@ -84,7 +84,7 @@ struct Rig
         QObject::connect(link.get(), &TTargetLink::lanConnectionMissing, [this](const QString& m) { lanMessages.append(m); });
         link->setReplyHandler([this](qint32 n, const QByteArray& p) {
             applied.append({n, p});
-            return applyWorks;
+            return skipsPerReply;
         });
         link->setTargetSerial(Serial);
         link->setUpdateInterval(3600); // readbacks out of the way unless a test wants them
@@ -108,10 +108,14 @@ struct Rig
                 out.append(s.tick);
         return out;
     }
-    void reply(qint32 num, const QByteArray& payload = {})
+    void reply(qint32 num, const QByteArray& payload = {}, const QString& from = Unit)
     {
-        link->receiveDatagram(BuildLinkFrame(u"00:11:22:33:44:55", num, QByteArrayView(payload)));
+        link->receiveDatagram(BuildLinkFrame(u"00:11:22:33:44:55", num, QByteArrayView(payload)),
+                              QHostAddress(from));
     }
+    // The target answers the message in flight, as a unit does.
+    void answer(const QByteArray& payload = {}) { reply(link->queue().front().MsgNum, payload); }
+    quint64 ignored(TReplyIgnored why) const { return link->counters().ignored(why); }
 };
 
 QByteArray payloadOf(const QByteArray& frame)
@@ -140,8 +144,13 @@ private slots:
     void freshSendFailureRetriesNextTick();
     void replyValidation_data();
     void replyValidation();
-    void failedValueKeepsMessageInFlight();
+    void replyIgnored_data();
+    void replyIgnored();
+    void forgedFloodChangesNothing();
+    void skippedValuesStillAcknowledge();
     void replyWithNothingInFlight();
+    void oneReadbackWaitsAtATime();
+    void refusedWritesAreCounted();
     void replyOutsidePlayAcknowledgesOnly();
     void readbackPeriod_data();
     void readbackPeriod();
@@ -210,7 +219,7 @@ void TestTargetLink::ringFullAt49()
     // Draining and refilling goes round the ring.
     rig.tick();
     for (int i = 0; i < 49; ++i)
-        rig.reply(100 + i);
+        rig.answer();
     QVERIFY(rig.link->queue().isEmpty());
     QCOMPARE(rig.link->queueMessage("again", true), 49);
     QCOMPARE(rig.link->queue().count(), 1);
@@ -227,7 +236,7 @@ void TestTargetLink::stopAndWait()
     rig.tick(29);
     QVERIFY(rig.sendTicks("second").isEmpty());
     QCOMPARE(rig.transport.sent.size(), 1);
-    rig.reply(5);
+    rig.answer();
     // The reply sends the next one at once, to the target's link port.
     QCOMPARE(rig.sendTicks("second"), QList<int>{30});
     QCOMPARE(rig.transport.sent.last().addr, Unit);
@@ -259,7 +268,7 @@ void TestTargetLink::panelAtSixthResend()
     QCOMPARE(rig.panel, QList<bool>{true});
     QCOMPARE(rig.sendTicks("m").size(), 7);
     // A reply hides it again.
-    rig.reply(1);
+    rig.answer();
     QVERIFY(!rig.link->commsLoss());
 }
 
@@ -339,7 +348,7 @@ void TestTargetLink::replyValidation_data()
     QTest::newRow("41 bytes ignored") << min.left(41) << false << QByteArray();
     QTest::newRow("42 bytes, empty payload") << min << true << QByteArray();
     QTest::newRow("lower-case checksum")
-        << QByteArray("02:1A:BC:00:7F:E300002A---------------002D04U3=109d6") << true
+        << QByteArray("02:1A:BC:00:7F:E3000000---------------002D04U3=109c3") << true
         << QByteArray("002D04U3=1");
     QTest::newRow("wrong checksum") << QByteArray("00:00:00:00:00:00000000---------------0726")
                                     << false << QByteArray();
@@ -359,7 +368,7 @@ void TestTargetLink::replyValidation()
     rig.tick(180 + 1); // panel up, so acceptance shows as the panel going
     QVERIFY(rig.link->commsLoss());
     QCOMPARE(rig.link->queue().count(), 3); // with the first readback request behind
-    rig.link->receiveDatagram(datagram);
+    rig.link->receiveDatagram(datagram, QHostAddress(Unit));
     QCOMPARE(rig.link->queue().count(), accepted ? 2 : 3);
     QCOMPARE(rig.link->commsLoss(), !accepted);
     QCOMPARE(rig.applied.size(), accepted ? 1 : 0);
@@ -369,40 +378,170 @@ void TestTargetLink::replyValidation()
     }
 }
 
-void TestTargetLink::failedValueKeepsMessageInFlight()
+// Only the target's answer to the message in flight counts: frames from other hosts and
+// answers with another number are dropped, counted by reason, and change nothing.
+void TestTargetLink::replyIgnored_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("reason");
+
+    const auto frame = [](qint32 n, const QByteArray& p) {
+        return BuildLinkFrame(u"00:11:22:33:44:55", n, QByteArrayView(p));
+    };
+    QByteArray badSum = frame(0, "0028011");
+    badSum[badSum.size() - 1] = badSum.back() == '0' ? '1' : '0';
+    QByteArray badNum = frame(0, "0028011").chopped(LinkChecksumLength);
+    badNum[20] = 'x';
+    badNum += LinkChecksumText(LinkByteSum(badNum)); // a right sum over a wrong number
+    QTest::newRow("too short") << frame(0, {}).left(41) << Unit << int(TReplyIgnored::TooShort);
+    QTest::newRow("bad checksum") << badSum << Unit << int(TReplyIgnored::BadChecksum);
+    QTest::newRow("number not hex") << badNum << Unit << int(TReplyIgnored::BadNumber);
+    QTest::newRow("forged, another LAN host")
+        << frame(0, "0028011") << QStringLiteral("10.231.0.9") << int(TReplyIgnored::NotFromTarget);
+    QTest::newRow("forged, highest number")
+        << frame(0xFFFFFF, "00280400046FORGED") << Unit << int(TReplyIgnored::UnexpectedNumber);
+    QTest::newRow("stale, an earlier message") << frame(0, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber);
+    QTest::newRow("ahead, a later message") << frame(2, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber);
+}
+
+void TestTargetLink::replyIgnored()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, from);
+    QFETCH(int, reason);
+    Rig rig;
+    rig.play();
+    rig.link->queueMessage("zero", true);
+    rig.tick();
+    rig.answer(); // number 0 done
+    rig.link->queueMessage("one", true);
+    rig.tick(180 + 1); // panel up, so a wrongly taken reply would show as the panel going
+    QVERIFY(rig.link->commsLoss());
+    const int queued = rig.link->queue().count();
+    const int sent = rig.transport.sent.size();
+    rig.link->receiveDatagram(datagram, QHostAddress(from));
+    QCOMPARE(rig.link->queue().count(), queued);
+    QVERIFY(rig.link->commsLoss());
+    QCOMPARE(rig.applied.size(), 1); // only the answer to number 0
+    QCOMPARE(rig.transport.sent.size(), sent);
+    for (int r = 0; r < ReplyIgnoredKinds; ++r)
+        QCOMPARE(rig.ignored(TReplyIgnored(r)), quint64(r == reason ? 1 : 0));
+    // The real answer still goes through afterwards.
+    rig.answer();
+    QVERIFY(!rig.link->commsLoss());
+    QCOMPARE(rig.applied.size(), 2);
+}
+
+// A flood of well-formed frames from another host neither acknowledges nor holds back the
+// target's own answers.
+void TestTargetLink::forgedFloodChangesNothing()
+{
+    Rig rig;
+    rig.play();
+    rig.link->queueMessage("w", true);
+    rig.tick();
+    for (int n = 0; n < 2000; ++n)
+        rig.reply(n % 3 == 0 ? 0 : 0xFFFFFF - n, "00280400046FORGED", QStringLiteral("10.231.0.66"));
+    QVERIFY(rig.applied.isEmpty());
+    QCOMPARE(rig.link->queue().count(), 1);
+    QCOMPARE(rig.ignored(TReplyIgnored::NotFromTarget), quint64(2000));
+    rig.answer("0028011");
+    QVERIFY(rig.link->queue().isEmpty());
+    QCOMPARE(rig.applied.size(), 1);
+    QCOMPARE(rig.applied[0].second, QByteArray("0028011"));
+}
+
+void TestTargetLink::skippedValuesStillAcknowledge()
 {
     Rig rig;
     rig.play();
     rig.link->queueMessage("first", true);
     rig.link->queueMessage("second", true);
     rig.tick();
-    rig.applyWorks = false;
-    rig.reply(9, "0028011");
+    rig.skipsPerReply = 1;
+    rig.answer("0028011");
     QCOMPARE(rig.applied.size(), 1);
-    QCOMPARE(rig.link->queue().count(), 2);
-    QVERIFY(rig.sendTicks("second").isEmpty());
+    QCOMPARE(rig.link->queue().count(), 1);
+    QCOMPARE(rig.sendTicks("second"), QList<int>{1}); // the next one leaves at once
+    QCOMPARE(rig.link->counters().SkippedRecords, quint64(1));
     rig.tick(30);
-    QCOMPARE(rig.sendTicks("first").size(), 2); // retried as if no reply had come
+    QCOMPARE(rig.sendTicks("first").size(), 1); // never resent
 }
 
+// A late or duplicated answer finds nothing in flight: it is dropped, values and all, and the
+// ring stays consistent.
 void TestTargetLink::replyWithNothingInFlight()
 {
     Rig rig;
     rig.play();
     rig.link->queueMessage("a", true);
     rig.tick();
-    rig.reply(1);
+    rig.answer();
     QVERIFY(rig.link->queue().isEmpty());
     const quint8 r = rig.link->queue().readIndex();
-    rig.reply(2, "0028011"); // late or duplicate reply: values still applied
-    QCOMPARE(rig.applied.size(), 2);
+    rig.reply(0, "0028011"); // the same answer again (the unit answered a resend too)
+    QCOMPARE(rig.applied.size(), 1);
+    QCOMPARE(rig.ignored(TReplyIgnored::UnexpectedNumber), quint64(1));
     QCOMPARE(rig.link->queue().readIndex(), r);
     QCOMPARE(rig.link->queue().writeIndex(), r);
-    QVERIFY(rig.link->queue().isEmpty());
     QCOMPARE(rig.link->queueMessage("b", true), 1);
     QCOMPARE(rig.link->queue().count(), 1);
     rig.tick();
     QCOMPARE(rig.sendTicks("b").size(), 1);
+}
+
+// A unit slower than the readback interval: requests do not pile up in the ring, and every
+// write the user makes is queued and sent, in order.
+void TestTargetLink::oneReadbackWaitsAtATime()
+{
+    Rig rig;
+    rig.link->setUpdateInterval(0.4);
+    rig.play("R");
+    QList<QByteArray> writes;
+    int lastAnswer = 0;
+    for (int t = 0; t < 3000; ++t) { // one minute
+        rig.tick();
+        if (t % 50 == 7) {
+            writes.append("W" + QByteArray::number(writes.size()));
+            rig.link->queueMessage(QString::fromLatin1(writes.last()), true);
+        }
+        // Answers 500 ms after the message in flight was first sent.
+        if (!rig.link->queue().isEmpty() && rig.ticks - lastAnswer >= 25
+            && rig.link->queue().front().TimerCnt > 0) {
+            rig.answer();
+            lastAnswer = rig.ticks;
+        }
+        int readbacks = 0;
+        for (int i = 0, q = rig.link->queue().readIndex(); i < rig.link->queue().count(); ++i, q = (q + 1) % 50)
+            readbacks += rig.link->queue().slot(q).Priority ? 0 : 1;
+        QVERIFY2(readbacks <= 1, qPrintable(QString::number(t)));
+    }
+    QVERIFY(rig.link->counters().ReadbacksHeldBack > 0);
+    QCOMPARE(rig.link->counters().WritesRefused, quint64(0));
+    QList<QByteArray> order;
+    for (const Sent& s : rig.transport.sent)
+        if (payloadOf(s.datagram).startsWith('W') && (order.isEmpty() || order.last() != payloadOf(s.datagram)))
+            order.append(payloadOf(s.datagram));
+    QCOMPARE(order, writes.mid(0, order.size()));
+    QVERIFY(order.size() >= writes.size() - 1); // the last may still be waiting
+}
+
+void TestTargetLink::refusedWritesAreCounted()
+{
+    Rig rig;
+    QList<quint64> announced;
+    QObject::connect(rig.link.get(), &TTargetLink::writeRefused, [&](quint64 n) { announced.append(n); });
+    rig.play();
+    for (int i = 0; i < 49; ++i)
+        rig.link->queueMessage("w", true);
+    QCOMPARE(rig.link->queueMessage("readback", false), 0); // a refused readback is not a lost write
+    QCOMPARE(rig.link->queueMessage("lost", true), 0);
+    QCOMPARE(rig.link->queueMessage("lost", true), 0);
+    QCOMPARE(announced, (QList<quint64>{1, 2}));
+    QCOMPARE(rig.link->counters().WritesRefused, quint64(2));
+    rig.link->startPlay(QString()); // counted per play
+    QCOMPARE(rig.link->counters().WritesRefused, quint64(0));
 }
 
 void TestTargetLink::replyOutsidePlayAcknowledgesOnly()
@@ -412,7 +551,7 @@ void TestTargetLink::replyOutsidePlayAcknowledgesOnly()
     rig.link->queueMessage("a", true);
     rig.tick();
     rig.link->stopPlay();
-    rig.reply(3, "0028011");
+    rig.answer("0028011");
     QVERIFY(rig.applied.isEmpty());
     QVERIFY(rig.link->queue().isEmpty());
 }
@@ -439,7 +578,7 @@ void TestTargetLink::readbackPeriod()
         const int before = rig.transport.sent.size();
         rig.tick();
         if (rig.transport.sent.size() > before)
-            rig.reply(rig.link->nextMsgNum());
+            rig.answer();
     }
     const QList<int> at = rig.sendTicks("002804I1.0002902S2");
     QVERIFY(at.size() > 3);
@@ -454,7 +593,7 @@ void TestTargetLink::countdownStandsStillWhilePanelShows()
     rig.link->setUpdateInterval(2.5);
     rig.play("R");
     rig.tick(10); // linked at 5, first request at 10
-    rig.reply(1);
+    rig.answer();
     rig.tick(5 * 7);
     QCOMPARE(rig.link->readbackCountdown(), 25 - 7);
     rig.link->setCommsLoss(true);
