@@ -201,6 +201,13 @@ void TMainForm::BuildCommsLossIndicator()
         lines->addWidget(l);
     }
     FCommsLossIndicator->hide();
+
+    FWritesLostNotice = new QLabel(this);
+    FWritesLostNotice->setObjectName(QStringLiteral("WritesLostNotice"));
+    FWritesLostNotice->setTextFormat(Qt::PlainText);
+    FWritesLostNotice->setStyleSheet(QStringLiteral(
+        "#WritesLostNotice { background: white; color: black; border: 2px solid red; padding: 3px; }"));
+    FWritesLostNotice->hide();
 }
 
 void TMainForm::BuildDrawers()
@@ -325,6 +332,7 @@ void TMainForm::WireComms()
     connect(FLink.get(), &TTargetLink::disableDiscovery, this, [this] { FComms->DisableDiscovery(); });
     connect(FLink.get(), &TTargetLink::lanConnectionMissing, this,
             [this](const QString& text) { FDialogs->showMessage(text); });
+    connect(FLink.get(), &TTargetLink::writeRefused, this, [this](quint64 total) { ShowWritesLost(total); });
     connect(FLink.get(), &TTargetLink::msgNumbersWrapped, this,
             [this] { FBinding->ResetMessageNumbers(); });
     // Timer1 keeps its 20 ms tick grid but wakes only for ticks with work (see TLinkPacer);
@@ -443,6 +451,7 @@ void TMainForm::LeaveTestMode()
     FLink->stopPlay();
     FBinding->StopPlay();
     SetCommsLoss(false);
+    FWritesLostNotice->hide();
     SetDesktopLost(false);
     ResetControlsForMode();
     UpdateModeVisibility();
@@ -501,6 +510,7 @@ void TMainForm::StartPlay()
     FLogo->show();
     if (!StandAlone() && !FState.TestMode) return;
     FBinding->SetControls(DesignControlList());
+    FWritesLostNotice->hide();
     FLink->setUpdateInterval(FSettings->UpdateInterval->value());
     FLink->startPlay(FBinding->PrepareRunMode());
     findChild<TLinkPacer*>()->start(); // Timer1, on a grid that starts now
@@ -508,6 +518,17 @@ void TMainForm::StartPlay()
 
 // The link holds the loss state; the panel follows it through commsLossChanged.
 void TMainForm::SetCommsLoss(bool state) { FLink->setCommsLoss(state); }
+
+// A write the link could not queue never reaches the unit: say so, and how many, until
+// play stops, so a value on the desktop is not taken for one the unit has.
+void TMainForm::ShowWritesLost(quint64 total)
+{
+    FWritesLostNotice->setText(QStringLiteral("%1 value(s) not sent to the unit").arg(total));
+    FWritesLostNotice->adjustSize();
+    PlaceCommsLossIndicator();
+    FWritesLostNotice->show();
+    FWritesLostNotice->raise();
+}
 
 void TMainForm::ShowCommsLoss(bool shown)
 {
@@ -556,6 +577,8 @@ void TMainForm::PlaceCommsLossIndicator()
 {
     FCommsLossIndicator->move(FState.DesktopCentreX - FCommsLossIndicator->width() / 2,
                               FState.DesktopCentreY - FCommsLossIndicator->height() / 2);
+    FWritesLostNotice->move(FState.DesktopCentreX - FWritesLostNotice->width() / 2,
+                            height() - FWritesLostNotice->height() - 8);
 }
 
 QList<Drawer*> TMainForm::BackKeyOrder() const

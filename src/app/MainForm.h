@@ -80,6 +80,8 @@ public:
     QPushButton* TestButton() const { return FTestButton; }
     QPushButton* SettingsButton() const { return FSettingsButton; }
     QFrame* CommsLossIndicator() const { return FCommsLossIndicator; }
+    // Shown while playing once a value write could not be queued (it is lost).
+    QLabel* WritesLostNotice() const { return FWritesLostNotice; }
     QGraphicsView* DesktopView() const { return FView; }
     QGraphicsScene* Scene() const { return FScene; }
     QTimer& Timer1() { return FTimer1; }
@@ -186,6 +188,7 @@ private:
     void BuildDrawers();
     void FormCreate();
     void PlaceCommsLossIndicator();
+    void ShowWritesLost(quint64 total);
     void LeaveTestMode();
     void WireComms();
     void WireDesigner();
@@ -205,6 +208,7 @@ private:
     QPushButton* FTestButton = nullptr;
     QPushButton* FSettingsButton = nullptr;
     QFrame* FCommsLossIndicator = nullptr;
+    QLabel* FWritesLostNotice = nullptr;
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;
     QTimer FTimer1;

@@ -168,6 +168,21 @@ private slots:
         QVERIFY(!form->Timer1().isActive());
     }
 
+    // A write the link cannot queue is lost: the window says so, with a count, until DONE.
+    void lostWritesAreShownUntilDone()
+    {
+        auto form = Make();
+        form->Settings()->TargetDeviceSerialNumber->setText("01-00009999"); // no such unit
+        QTest::mouseClick(form->TestButton(), Qt::LeftButton);
+        QVERIFY(form->WritesLostNotice()->isHidden());
+        QCOMPARE(form->Link().queueMessage(QStringLiteral("000004U3=1"), true), 0);
+        QCOMPARE(form->Link().queueMessage(QStringLiteral("000004U3=0"), true), 0);
+        QVERIFY(!form->WritesLostNotice()->isHidden());
+        QVERIFY(form->WritesLostNotice()->text().startsWith(QLatin1String("2 ")));
+        QTest::mouseClick(form->DoneButton(), Qt::LeftButton);
+        QVERIFY(form->WritesLostNotice()->isHidden());
+    }
+
     void exitConfirmation_data()
     {
         QTest::addColumn<int>("answer");

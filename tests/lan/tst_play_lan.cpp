@@ -63,6 +63,8 @@ private slots:
     void pushButtonWritesOnTheWire();
     void readbackReachesControls();
     void silencedUnitShowsPanelUntilItAnswers();
+    void unconvertibleValueDoesNotWedgeTheLink();
+    void slowUnitLosesNoWrites();
 
 private:
     void tick();
@@ -229,6 +231,67 @@ void TestPlayLan::silencedUnitShowsPanelUntilItAnswers()
     QVERIFY(tickUntil([&] { return !panel->isVisible(); }));
     QVERIFY(control(QStringLiteral("set %1 S9 back again").arg(FUnitAddr)));
     QVERIFY(tickUntil([&] { return controlAt<TFMXTextBox>(2)->Text() == "back again"; }));
+}
+
+// The LED cannot read a track bar's value as a whole number: that record is skipped, the
+// rest of every reply still applies, and writes still go out at once.
+void TestPlayLan::unconvertibleValueDoesNotWedgeTheLink()
+{
+    auto* led = controlAt<TFMXLED>(1);
+    auto* box = controlAt<TFMXTextBox>(2);
+    const bool ledBefore = led->State();
+    QVERIFY(control(QStringLiteral("set %1 U10 86.6847839355469").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 still here").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] { return box->Text() == "still here"; }));
+    QVERIFY(FForm->Link().counters().SkippedRecords > 0);
+    QCOMPARE(led->State(), ledBefore);
+    QVERIFY(!FForm->CommsLossIndicator()->isVisible());
+    // A press reaches the unit within a second (50 ticks).
+    auto* button = controlAt<TFMXButton>(0);
+    const int writesBefore = FSim.receivedRecords(0).filter(QStringLiteral("=")).size();
+    mouse(button, true);
+    int ticks = 0;
+    QVERIFY(tickUntil([&] {
+        ++ticks;
+        return FSim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore;
+    }));
+    QVERIFY2(ticks <= 50, qPrintable(QString::number(ticks)));
+    mouse(button, false);
+    QVERIFY(tickUntil([&] { return FSim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore + 1; }));
+    QVERIFY(control(QStringLiteral("set %1 U10 0").arg(FUnitAddr)));
+}
+
+// Every answer 500 ms late for a minute of real play (Timer1 on its own clock): readback
+// requests do not crowd out the user's writes, and every write arrives, in order.
+void TestPlayLan::slowUnitLosesNoWrites()
+{
+    auto* button = controlAt<TFMXButton>(0);
+    const QStringList before = FSim.receivedRecords(0).filter(QStringLiteral("="));
+    QVERIFY(control(QStringLiteral("delay 500 %1").arg(FUnitAddr)));
+    auto* pacer = FForm->findChild<TLinkPacer*>();
+    QVERIFY(pacer);
+    pacer->start();
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        mouse(button, true);
+        QTest::qWait(200);
+        mouse(button, false);
+        expected << "U3=1" << "U3=0";
+        QTest::qWait(2800);
+    }
+    QVERIFY(control(QStringLiteral("delay 0 %1").arg(FUnitAddr)));
+    QTRY_VERIFY_WITH_TIMEOUT(FSim.receivedRecords(0).filter(QStringLiteral("=")).size() >= before.size() + 40
+                                 && FForm->Link().queue().count() <= 1,
+                             30000);
+    FForm->Timer1().stop();
+    QCOMPARE(FForm->Link().counters().WritesRefused, quint64(0));
+    QVERIFY(FForm->Link().counters().ReadbacksHeldBack > 0);
+    // A resend of a write shows as the same record twice in a row; writes alternate.
+    QStringList got;
+    for (const QString& w : FSim.receivedRecords(0).filter(QStringLiteral("=")).mid(before.size()))
+        if (got.isEmpty() || got.last() != w)
+            got.append(w);
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestPlayLan)
