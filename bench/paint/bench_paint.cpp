@@ -2,6 +2,9 @@
 // look it has while playing, next to the cheapest possible control: a filled rectangle with
 // a caption. The "allocs" counter is the number of heap allocations per paint after the
 // first (warm-up) paint.
+//
+// CPU time is the whole process's (every thread): Qt's raster engine hands large span fills to
+// its thread pool, so the painting thread's own time would leave part of the work out.
 
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
@@ -199,17 +202,17 @@ void BM_Label(benchmark::State& state)
     MeasureItem(state, label);
 }
 
-BENCHMARK(BM_PlainRectWithCaption);
-BENCHMARK(BM_LED);
-BENCHMARK(BM_Button);
-BENCHMARK(BM_ToggleButton);
-BENCHMARK(BM_TextBox);
-BENCHMARK(BM_TrackBar);
-BENCHMARK(BM_TrackBarWithLabels);
-BENCHMARK(BM_LinearGauge);
-BENCHMARK(BM_Graph);
-BENCHMARK(BM_GraphGridOnly);
-BENCHMARK(BM_Label);
+BENCHMARK(BM_PlainRectWithCaption)->MeasureProcessCPUTime();
+BENCHMARK(BM_LED)->MeasureProcessCPUTime();
+BENCHMARK(BM_Button)->MeasureProcessCPUTime();
+BENCHMARK(BM_ToggleButton)->MeasureProcessCPUTime();
+BENCHMARK(BM_TextBox)->MeasureProcessCPUTime();
+BENCHMARK(BM_TrackBar)->MeasureProcessCPUTime();
+BENCHMARK(BM_TrackBarWithLabels)->MeasureProcessCPUTime();
+BENCHMARK(BM_LinearGauge)->MeasureProcessCPUTime();
+BENCHMARK(BM_Graph)->MeasureProcessCPUTime();
+BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
+BENCHMARK(BM_Label)->MeasureProcessCPUTime();
 
 } // namespace
 

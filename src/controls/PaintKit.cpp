@@ -1,6 +1,8 @@
 #include "controls/PaintKit.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+#include <cmath>
 
 const QPen& TPenSlot::Get(TAlphaColor color, qreal width)
 {
@@ -48,4 +50,77 @@ void StrokeEllipse(QPainter* canvas, const QRectF& r, const QPen& pen)
     canvas->setPen(pen);
     canvas->setBrush(Qt::NoBrush);
     canvas->drawEllipse(r);
+}
+
+bool TLayerImage::Bypass = false;
+
+namespace {
+// A layer larger than this is painted directly rather than kept.
+constexpr qreal MaxLayerSide = 4096;
+} // namespace
+
+bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
+{
+    if (Bypass || painter->opacity() != 1.0
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPaintDevice* device = painter->device();
+    const QTransform& T = painter->deviceTransform();
+    if (!device || T.type() >= QTransform::TxProject)
+        return false;
+    // What remains of the device transform without the world transform: the widget's place
+    // in its window and the device pixel ratio. The copy is placed through it.
+    bool invertible = false;
+    const QTransform base = painter->worldTransform().inverted(&invertible) * T;
+    if (!invertible || base.type() > QTransform::TxScale || base.m11() != base.m22() || !(base.m11() > 0))
+        return false;
+    const QRectF r = T.mapRect(bounds);
+    if (!(r.width() > 0 && r.height() > 0 && r.width() < MaxLayerSide && r.height() < MaxLayerSide)
+        || !std::isfinite(r.left()) || !std::isfinite(r.top()))
+        return false;
+    FOrigin = QPoint(int(std::floor(r.left())), int(std::floor(r.top())));
+    FPreparedSize = QSize(int(std::ceil(r.right())) - FOrigin.x(), int(std::ceil(r.bottom())) - FOrigin.y());
+    FPrepared = T * QTransform::fromTranslate(-FOrigin.x(), -FOrigin.y());
+    FPreparedDpiX = device->logicalDpiX();
+    FPreparedDpiY = device->logicalDpiY();
+    FRatio = base.m11();
+    FToLogical = base.inverted();
+    return true;
+}
+
+bool TLayerImage::Current() const
+{
+    return FValid && FPrepared == FTransform && FPreparedSize == FImage.size()
+        && FPreparedDpiX == FImage.logicalDpiX() && FPreparedDpiY == FImage.logicalDpiY();
+}
+
+void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
+{
+    if (FImage.size() != FPreparedSize)
+        FImage = QImage(FPreparedSize, QImage::Format_ARGB32_Premultiplied);
+    // Painted in device pixels: the ratio is part of the transform. Fonts given in points
+    // resolve against the target's resolution.
+    FImage.setDevicePixelRatio(1);
+    FImage.setDotsPerMeterX(qRound(FPreparedDpiX / 0.0254));
+    FImage.setDotsPerMeterY(qRound(FPreparedDpiY / 0.0254));
+    FImage.fill(Qt::transparent);
+    canvas.begin(&FImage);
+    canvas.setRenderHints(painter->renderHints());
+    canvas.setTransform(FPrepared);
+    FTransform = FPrepared;
+    FValid = true;
+}
+
+void TLayerImage::End(QPainter& canvas)
+{
+    canvas.end();
+    FImage.setDevicePixelRatio(FRatio);
+}
+
+void TLayerImage::Blit(QPainter* painter) const
+{
+    const QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(FToLogical.map(QPointF(FOrigin)), FImage);
+    painter->setWorldTransform(world);
 }

@@ -6,10 +6,10 @@
 #include "core/DesignModel.h"
 
 #include <QBrush>
+#include <QImage>
+#include <QPainter>
 #include <QPen>
-
-class QPainter;
-class QRectF;
+#include <QTransform>
 
 class TPenSlot
 {
@@ -40,3 +40,69 @@ void FillRect(QPainter* canvas, const QRectF& r, const QBrush& brush);
 void StrokeRect(QPainter* canvas, const QRectF& r, const QPen& pen);
 void FillEllipse(QPainter* canvas, const QRectF& r, const QBrush& brush);
 void StrokeEllipse(QPainter* canvas, const QRectF& r, const QPen& pen);
+
+// A layer of a control's picture that changes far less often than the rest (the box with its
+// grid or scale), kept as an image in device pixels and copied in on later paints. The image
+// is painted with the painter's own transform less whole device pixels, so the copy lands on
+// exactly the pixels that painting directly gives. It is painted anew when the key (everything
+// the layer depends on) or that transform (size, rotation, scale, device pixel ratio, the
+// fraction of a pixel the control sits at) changes. Painting at an opacity below 1, in another
+// composition mode or under perspective goes direct.
+class TLayerImage
+{
+public:
+    // Paints every layer directly: lets a test compare the copied pictures with direct painting.
+    static bool Bypass;
+
+    // Drops the kept image; the next paint paints it anew.
+    void Invalidate() { FValid = false; }
+
+protected:
+    // Works out where the layer lands for this paint; false when it must be painted directly.
+    bool Prepare(const QPainter* painter, const QRectF& bounds);
+    // True when the kept image was painted for the placement Prepare worked out.
+    bool Current() const;
+    // Starts painting the kept image anew (cleared) for that placement.
+    void Begin(const QPainter* painter, QPainter& canvas);
+    void End(QPainter& canvas);
+    // Copies the kept image onto its device pixels.
+    void Blit(QPainter* painter) const;
+
+private:
+    QImage FImage;
+    QTransform FTransform;    // device transform the kept image was painted with
+    QTransform FPrepared;     // the one this paint needs
+    QSize FPreparedSize;
+    int FPreparedDpiX = 0, FPreparedDpiY = 0;
+    QPoint FOrigin;           // device pixel of the image's top left corner
+    QTransform FToLogical;    // device pixels to logical coordinates with the world transform reset
+    qreal FRatio = 1;
+    bool FValid = false;
+};
+
+template <class Key>
+class TLayerCache : public TLayerImage
+{
+public:
+    // Paints the layer that paintLayer(QPainter*) draws inside bounds (local coordinates),
+    // from the kept image when it is current for `key`.
+    template <class F>
+    void Draw(QPainter* painter, const QRectF& bounds, const Key& key, F&& paintLayer)
+    {
+        if (!Prepare(painter, bounds)) {
+            paintLayer(painter);
+            return;
+        }
+        if (!Current() || !(FKey == key)) {
+            QPainter canvas;
+            Begin(painter, canvas);
+            paintLayer(&canvas);
+            End(canvas);
+            FKey = key;
+        }
+        Blit(painter);
+    }
+
+private:
+    Key FKey{};
+};

@@ -1,0 +1,476 @@
+// The graph, the track bar and the linear gauge keep their box, grid and scale as a kept image
+// (TLayerCache). Every picture painted through the kept image must equal, pixel for pixel, the
+// one painted directly (TLayerImage::Bypass), at whole and fractional positions, turned, at a
+// device pixel ratio of 2 and in a view; and after any setting that changes the layer, the
+// next picture must be the new one.
+
+#include "controls/FMXGraph.h"
+#include "controls/FMXLinearGauge.h"
+#include "controls/FMXTrackBar.h"
+#include "controls/PaintKit.h"
+#include "ControlTestKit.h"
+#include "TemplateGraph.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr TAlphaColor DesktopColor = 0xFFF0F0FF;
+
+QString Series(int count, const std::function<int(int)>& value)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t(value(i)));
+    return text;
+}
+
+// The template graph with its grid drawn, showing `series`.
+TFMXGraph* ActiveGraph(const QString& series)
+{
+    auto* g = TemplateGraph();
+    g->SetMarkerColor(0xFF000000);
+    g->SetActive(true);
+    g->SetGraphData(series);
+    return g;
+}
+
+QString Wave()
+{
+    return Series(32, [](int i) { return 128 + int(100 * std::sin(i / 4.0)); });
+}
+
+// The settings the designer gives every track bar.
+TFMXTrackBar* DesignTrackBar(float value)
+{
+    auto* t = new TFMXTrackBar;
+    t->SetThumbSize(25);
+    t->SetTickMarkSize(5);
+    t->SetMarkerColor(0xFF000000);
+    t->SetBackgroundColor(0xFFFFFFFF);
+    t->SetValue(value);
+    return t;
+}
+
+TFMXLinearGauge* Gauge(float value)
+{
+    auto* g = new TFMXLinearGauge;
+    g->SetTickMarkSize(5);
+    g->SetBackgroundColor(0xFFFFFFFF);
+    g->SetValue(value);
+    return g;
+}
+
+struct TPicture
+{
+    const char* name;
+    std::function<TDesktopItem*()> make;
+    float w, h;
+};
+
+// The gallery's graphs, track bars and gauges.
+const std::vector<TPicture>& Pictures()
+{
+    static const std::vector<TPicture> pictures = {
+        {"graph design look",
+         [] {
+             auto* g = ActiveGraph(Wave());
+             g->SetActive(false);
+             return g;
+         },
+         100, 100},
+        {"graph active", [] { return ActiveGraph(Wave()); }, 100, 100},
+        {"graph broken at 300",
+         [] { return ActiveGraph(Series(32, [](int i) { return i == 12 ? 300 : 20 + i * 6; })); }, 100, 100},
+        {"graph 3 points", [] { return ActiveGraph(Series(3, [](int i) { return 10 * (i + 1); })); }, 100, 100},
+        {"graph 200x120 100..200",
+         [] {
+             auto* g = ActiveGraph(Series(32, [](int i) { return i % 8 == 4 ? 50 : 100 + (i * 37) % 101; }));
+             g->SetYAxisMinimum(100);
+             g->SetYAxisMaximum(200);
+             g->SetYAxisFreq(20);
+             return g;
+         },
+         200, 120},
+        {"graph points 0, freq 1",
+         [] {
+             auto* g = ActiveGraph(QString());
+             g->SetXAxisPoints(0);
+             g->SetYAxisFreq(1);
+             return g;
+         },
+         100, 100},
+        {"graph translucent box",
+         [] {
+             auto* g = ActiveGraph(Wave());
+             g->SetBackgroundColor(0x80FFFF00);
+             g->SetOutlineColor(0x600000FF);
+             return g;
+         },
+         100, 100},
+        {"graph 3x3", [] { return ActiveGraph(Wave()); }, 3, 3},
+        {"track bar designer settings", [] { return DesignTrackBar(40); }, 60, 200},
+        {"track bar ShowValues",
+         [] {
+             auto* t = DesignTrackBar(60);
+             t->SetShowValues(true);
+             return t;
+         },
+         90, 250},
+        {"track bar step 30",
+         [] {
+             auto* t = DesignTrackBar(100);
+             t->SetShowValues(true);
+             t->SetStep(30);
+             return t;
+         },
+         90, 250},
+        {"track bar ShowProgress",
+         [] {
+             auto* t = DesignTrackBar(70);
+             t->SetShowProgress(true);
+             t->SetShowValues(true);
+             return t;
+         },
+         60, 200},
+        {"track bar constructor defaults",
+         [] {
+             auto* t = new TFMXTrackBar;
+             t->SetValue(20);
+             return t;
+         },
+         90, 250},
+        {"track bar %.1f -1..1",
+         [] {
+             auto* t = DesignTrackBar(0);
+             t->SetMinimum(-1);
+             t->SetMaximum(1);
+             t->SetStep(0.5f);
+             t->SetValueFormat(QStringLiteral("%.1f"));
+             t->SetShowValues(true);
+             return t;
+         },
+         90, 250},
+        {"track bar horizontal labels",
+         [] {
+             auto* t = DesignTrackBar(40);
+             t->SetDirection(dHorizontal);
+             t->SetShowValues(true);
+             t->SetShowProgress(true);
+             return t;
+         },
+         250, 60},
+        {"track bar labels spill",
+         [] {
+             auto* t = DesignTrackBar(40);
+             t->SetShowValues(true);
+             t->SetTickMarkSize(40);
+             return t;
+         },
+         20, 120},
+        {"track bar max below min",
+         [] {
+             auto* t = DesignTrackBar(0);
+             t->SetMaximum(-10);
+             return t;
+         },
+         60, 200},
+        {"track bar too short for thumb", [] { return DesignTrackBar(50); }, 60, 20},
+        {"gauge at minimum", [] { return Gauge(0); }, 40, 200},
+        {"gauge at 50", [] { return Gauge(50); }, 40, 200},
+        {"gauge at maximum", [] { return Gauge(100); }, 40, 200},
+        {"gauge ShowValues",
+         [] {
+             auto* g = Gauge(65);
+             g->SetShowValues(true);
+             return g;
+         },
+         90, 250},
+        {"gauge horizontal",
+         [] {
+             auto* g = Gauge(35);
+             g->SetDirection(dHorizontal);
+             g->SetShowValues(true);
+             return g;
+         },
+         250, 50},
+        {"gauge translucent",
+         [] {
+             auto* g = Gauge(35);
+             g->SetShowValues(true);
+             g->SetBackgroundColor(0x40FFFFFF);
+             g->SetOutlineColor(0x900000FF);
+             g->SetFontColor(0xA0008000);
+             return g;
+         },
+         90, 250},
+    };
+    return pictures;
+}
+
+struct TPlacement
+{
+    const char* name;
+    QPointF at;
+    float rotation;
+    qreal ratio;
+    bool view; // painted by a QGraphicsView into its window rather than by QGraphicsScene::render
+};
+
+const TPlacement Placements[] = {
+    {"whole pixels", QPointF(12, 9), 0, 1, false},
+    {"fractions", QPointF(12.5, 9.25), 0, 1, false},
+    {"turned 90", QPointF(40, 30), 90, 1, false},
+    {"turned 270 at fractions", QPointF(40.5, 30.75), 270, 1, false},
+    {"turned 180", QPointF(12, 9), 180, 1, false},
+    {"turned 30", QPointF(60.3, 40.6), 30, 1, false},
+    {"ratio 2", QPointF(12.5, 9), 0, 2, false},
+    {"ratio 2 turned 90", QPointF(40, 30), 90, 2, false},
+    {"in a view", QPointF(12.5, 9), 0, 1, true},
+};
+
+// The desktop with one control on it, painted the way the window or the gallery paints it.
+class TStage
+{
+public:
+    TStage(TDesktopItem* item, float w, float h, const TPlacement& placement)
+        : FItem(item), FPlacement(placement)
+    {
+        FDesktop = new QGraphicsRectItem(0, 0, 420, 420);
+        FDesktop->setPen(Qt::NoPen);
+        FDesktop->setBrush(QColor::fromRgba(DesktopColor));
+        FScene.addItem(FDesktop);
+        item->setParentItem(FDesktop);
+        item->SetBounds(float(placement.at.x()), float(placement.at.y()), w, h);
+        item->SetRotationAngle(placement.rotation);
+        FScene.setSceneRect(0, 0, 420, 420);
+    }
+
+    TDesktopItem* Item() { return FItem; }
+
+    QImage Paint(bool direct)
+    {
+        TLayerImage::Bypass = direct;
+        QImage image;
+        if (FPlacement.view) {
+            if (!FView) {
+                FView = std::make_unique<QGraphicsView>(&FScene);
+                FView->setFrameShape(QFrame::NoFrame);
+                FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                FView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                FView->setRenderHint(QPainter::Antialiasing, true);
+                FView->resize(420, 420);
+            }
+            image = FView->grab().toImage();
+        } else {
+            const qreal r = FPlacement.ratio;
+            image = QImage(QSize(420, 420) * r, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(r);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            FScene.render(&painter, QRectF(0, 0, 420, 420), QRectF(0, 0, 420, 420));
+        }
+        TLayerImage::Bypass = false;
+        return image;
+    }
+
+private:
+    QGraphicsScene FScene;
+    QGraphicsRectItem* FDesktop = nullptr;
+    TDesktopItem* FItem;
+    TPlacement FPlacement;
+    std::unique_ptr<QGraphicsView> FView;
+};
+
+// Empty when equal, else where and how the two differ.
+QString Difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    QString first;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row)) {
+                if (count++ == 0)
+                    first = QStringLiteral("(%1, %2): %3 against %4")
+                                .arg(col)
+                                .arg(row)
+                                .arg(x.pixel(col, row), 8, 16, QLatin1Char('0'))
+                                .arg(y.pixel(col, row), 8, 16, QLatin1Char('0'));
+            }
+    return count == 0 ? QString() : QStringLiteral("%1 pixels differ, first at %2").arg(count).arg(first);
+}
+
+#define COMPARE_PICTURES(actual, expected)                                                         \
+    do {                                                                                           \
+        const QString diff = Difference(actual, expected);                                         \
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));                                                \
+    } while (false)
+
+struct TChange
+{
+    const char* name;
+    std::function<TDesktopItem*()> make;
+    float w, h;
+    std::function<void(TDesktopItem*)> change;
+};
+
+template <class T>
+std::function<void(TDesktopItem*)> On(std::function<void(T*)> f)
+{
+    return [f](TDesktopItem* item) { f(static_cast<T*>(item)); };
+}
+
+const std::vector<TChange>& Changes()
+{
+    static const auto graph = [] { return ActiveGraph(Wave()); };
+    static const auto bar = [] {
+        auto* t = DesignTrackBar(40);
+        t->SetShowValues(true);
+        return t;
+    };
+    static const auto progress = [] {
+        auto* t = DesignTrackBar(40);
+        t->SetShowValues(true);
+        t->SetShowProgress(true);
+        return t;
+    };
+    static const auto gauge = [] {
+        auto* g = Gauge(40);
+        g->SetShowValues(true);
+        return g;
+    };
+    using G = TFMXGraph;
+    using B = TFMXTrackBar;
+    using L = TFMXLinearGauge;
+    static const std::vector<TChange> changes = {
+        {"graph MarkerColor", graph, 100, 100, On<G>([](G* g) { g->SetMarkerColor(0xFF0000FF); })},
+        {"graph BackgroundColor", graph, 100, 100, On<G>([](G* g) { g->SetBackgroundColor(0xFFFFFF80); })},
+        {"graph OutlineColor", graph, 100, 100, On<G>([](G* g) { g->SetOutlineColor(0xFF00A000); })},
+        {"graph XAxisFreq", graph, 100, 100, On<G>([](G* g) { g->SetXAxisFreq(4); })},
+        {"graph YAxisFreq", graph, 100, 100, On<G>([](G* g) { g->SetYAxisFreq(64); })},
+        {"graph XAxisPoints", graph, 100, 100, On<G>([](G* g) {
+             g->SetXAxisPoints(64);
+             g->update();
+         })},
+        {"graph YAxisMaximum", graph, 100, 100, On<G>([](G* g) { g->SetYAxisMaximum(400); })},
+        {"graph YAxisMinimum", graph, 100, 100, On<G>([](G* g) { g->SetYAxisMinimum(60); })},
+        {"graph size", graph, 100, 100, On<G>([](G* g) { g->resize(130, 90); })},
+        {"graph rotation", graph, 100, 100, On<G>([](G* g) { g->SetRotationAngle(90); })},
+        {"graph moved by a fraction", graph, 100, 100, On<G>([](G* g) { g->setPos(g->pos() + QPointF(0.5, 0.25)); })},
+        {"graph moved by whole pixels", graph, 100, 100, On<G>([](G* g) { g->setPos(g->pos() + QPointF(7, 3)); })},
+        {"graph series", graph, 100, 100, On<G>([](G* g) { g->SetGraphData(Series(32, [](int i) { return 8 * i; })); })},
+        {"graph inactive", graph, 100, 100, On<G>([](G* g) { g->SetActive(false); })},
+        {"track bar Step", bar, 90, 250, On<B>([](B* t) { t->SetStep(25); })},
+        {"track bar Minimum", bar, 90, 250, On<B>([](B* t) { t->SetMinimum(-50); })},
+        {"track bar Maximum", bar, 90, 250, On<B>([](B* t) { t->SetMaximum(200); })},
+        {"track bar ValueFormat", bar, 90, 250, On<B>([](B* t) { t->SetValueFormat(QStringLiteral("%.1f")); })},
+        {"track bar Font", bar, 90, 250, On<B>([](B* t) {
+             QFont f = t->Font();
+             f.setPixelSize(16);
+             t->SetFont(f);
+         })},
+        {"track bar ShowValues", bar, 90, 250, On<B>([](B* t) { t->SetShowValues(false); })},
+        {"track bar ShowTickMarks", bar, 90, 250, On<B>([](B* t) { t->SetShowTickMarks(false); })},
+        {"track bar TickMarkSize", bar, 90, 250, On<B>([](B* t) { t->SetTickMarkSize(20); })},
+        {"track bar FontColor", bar, 90, 250, On<B>([](B* t) { t->SetFontColor(0xFFC00000); })},
+        {"track bar MarkerColor", bar, 90, 250, On<B>([](B* t) { t->SetMarkerColor(0xFF0000C0); })},
+        {"track bar BackgroundColor", bar, 90, 250, On<B>([](B* t) { t->SetBackgroundColor(0xFFFFE0E0); })},
+        {"track bar OutlineColor", bar, 90, 250, On<B>([](B* t) { t->SetOutlineColor(0xFF008000); })},
+        {"track bar ThumbSize", bar, 90, 250, On<B>([](B* t) { t->SetThumbSize(50); })},
+        {"track bar Direction", bar, 90, 250, On<B>([](B* t) {
+             t->SetDirection(dHorizontal);
+             t->update();
+         })},
+        {"track bar size", bar, 90, 250, On<B>([](B* t) { t->resize(70, 180); })},
+        {"track bar Value", bar, 90, 250, On<B>([](B* t) { t->SetValue(80); })},
+        {"track bar ShowProgress", bar, 90, 250, On<B>([](B* t) { t->SetShowProgress(true); })},
+        {"track bar with progress Value", progress, 90, 250, On<B>([](B* t) { t->SetValue(90); })},
+        {"track bar with progress Step", progress, 90, 250, On<B>([](B* t) { t->SetStep(10); })},
+        {"track bar with progress BackgroundColor", progress, 90, 250,
+         On<B>([](B* t) { t->SetBackgroundColor(0xFFE0FFE0); })},
+        {"track bar rotation", bar, 90, 250, On<B>([](B* t) { t->SetRotationAngle(270); })},
+        {"gauge Value", gauge, 90, 250, On<L>([](L* g) { g->SetValue(75); })},
+        {"gauge Step", gauge, 90, 250, On<L>([](L* g) { g->SetStep(10); })},
+        {"gauge Maximum", gauge, 90, 250, On<L>([](L* g) { g->SetMaximum(50); })},
+        {"gauge OutlineColor", gauge, 90, 250, On<L>([](L* g) { g->SetOutlineColor(0xFF0000C0); })},
+        {"gauge BackgroundColor", gauge, 90, 250, On<L>([](L* g) { g->SetBackgroundColor(0xFFE0E0FF); })},
+        {"gauge FontColor", gauge, 90, 250, On<L>([](L* g) { g->SetFontColor(0xFF008000); })},
+        {"gauge TickMarkSize", gauge, 90, 250, On<L>([](L* g) { g->SetTickMarkSize(30); })},
+        {"gauge size", gauge, 90, 250, On<L>([](L* g) { g->resize(60, 200); })},
+        {"gauge rotation", gauge, 90, 250, On<L>([](L* g) { g->SetRotationAngle(90); })},
+    };
+    return changes;
+}
+
+} // namespace
+
+class TestPaintCache : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keptPictureEqualsDirect_data();
+    void keptPictureEqualsDirect();
+    void changeRepaintsLayer_data();
+    void changeRepaintsLayer();
+    void cleanup() { TLayerImage::Bypass = false; }
+};
+
+void TestPaintCache::keptPictureEqualsDirect_data()
+{
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<int>("placement");
+    for (int p = 0; p < int(Pictures().size()); ++p)
+        for (int q = 0; q < int(std::size(Placements)); ++q)
+            QTest::addRow("%s, %s", Pictures()[size_t(p)].name, Placements[q].name) << p << q;
+}
+
+void TestPaintCache::keptPictureEqualsDirect()
+{
+    QFETCH(int, picture);
+    QFETCH(int, placement);
+    const TPicture& p = Pictures()[size_t(picture)];
+    TStage stage(p.make(), p.w, p.h, Placements[placement]);
+    const QImage direct = stage.Paint(true);
+    // The first paint fills the kept image, the second copies it.
+    COMPARE_PICTURES(stage.Paint(false), direct);
+    COMPARE_PICTURES(stage.Paint(false), direct);
+}
+
+void TestPaintCache::changeRepaintsLayer_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("placement");
+    for (int c = 0; c < int(Changes().size()); ++c) {
+        QTest::addRow("%s", Changes()[size_t(c)].name) << c << 1;
+        QTest::addRow("%s, ratio 2", Changes()[size_t(c)].name) << c << 6;
+    }
+}
+
+void TestPaintCache::changeRepaintsLayer()
+{
+    QFETCH(int, change);
+    QFETCH(int, placement);
+    const TChange& c = Changes()[size_t(change)];
+    TStage stage(c.make(), c.w, c.h, Placements[placement]);
+    const QImage before = stage.Paint(true);
+    COMPARE_PICTURES(stage.Paint(false), before);
+    c.change(stage.Item());
+    const QImage kept = stage.Paint(false);
+    const QImage direct = stage.Paint(true);
+    QVERIFY2(!Difference(direct, before).isEmpty(), "the change must change the picture");
+    COMPARE_PICTURES(kept, direct);
+}
+
+QTEST_MAIN(TestPaintCache)
+#include "tst_paintcache.moc"
