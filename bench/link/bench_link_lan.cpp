@@ -5,7 +5,8 @@
 //       a raw ping-pong of plain UDP sockets with udp_echo, in the same run; median of rounds
 //   bench_link_lan latency [presses=250]
 //       press-to-datagram time of a bound push button pressed with mouse events while
-//       Timer1 ticks every 20 ms; median and 99th percentile
+//       Timer1 ticks every 20 ms; median and 99th percentile, with writes sent on the next
+//       tick (the default) and at once
 //   bench_link_lan idle [seconds=30] [controls=50] [hidden]
 //       CPU share of a played APP of that many bound controls at 0.4 s against vexlo-sim
 //       --demo, drawn in a view (not shown with "hidden"), Timer1 and discovery running
@@ -351,10 +352,11 @@ void Mouse(QGraphicsScene& scene, QGraphicsWidget* item, QEvent::Type type)
     scene.sendEvent(item, &ev);
 }
 
-int Latency(const Lan& lan, int presses)
+int Latency(const Lan& lan, int presses, bool atOnce)
 {
     EchoUnit unit(lan.host); // the target is this host's own address
     LinkRig rig(lan, lan.host, 0.4);
+    rig.link->setSendWritesAtOnce(atOnce);
     QGraphicsScene scene;
     auto* button = new TFMXButton;
     button->SetVarID('U');
@@ -390,10 +392,10 @@ int Latency(const Lan& lan, int presses)
     std::vector<double> ms;
     for (size_t i = 0; i < arrived.size(); ++i)
         ms.push_back(std::chrono::duration<double, std::milli>(arrived[i] - pressedAt[i]).count());
-    std::printf("press-to-datagram over %zu presses: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms "
-                "(goal median <= 11, p99 <= 21)\n",
-                ms.size(), Median(ms), Percentile(ms, 0.99), *std::min_element(ms.begin(), ms.end()),
-                *std::max_element(ms.begin(), ms.end()));
+    std::printf("press-to-datagram (%s) over %zu presses: median %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms "
+                "(goal %s)\n",
+                atOnce ? "writes at once" : "on the next tick", ms.size(),  Median(ms), Percentile(ms, 0.99), *std::min_element(ms.begin(), ms.end()),
+                *std::max_element(ms.begin(), ms.end()), atOnce ? "median <= 1, p99 <= 5" : "median <= 11, p99 <= 21");
     return 0;
 }
 
@@ -495,7 +497,7 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("roundtrip"))
         return RoundTrip(lan, arg(1, 5), arg(2, 20000));
     if (mode == QLatin1String("latency"))
-        return Latency(lan, arg(1, 250));
+        return Latency(lan, arg(1, 250), false) | Latency(lan, arg(1, 250), true);
     if (mode == QLatin1String("idle"))
         return Idle(lan, arg(1, 30), arg(2, 50), args.value(3) != QLatin1String("hidden"));
     std::fprintf(stderr, "usage: bench_link_lan roundtrip|latency|idle [args]\n");

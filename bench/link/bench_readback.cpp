@@ -1,5 +1,6 @@
 // ApplyReadback of a reply of 500 records onto 500 controls (text boxes, LEDs, gauges and
-// graphs by turns), and the reply check of the same datagram, with Google Benchmark.
+// graphs by turns), every value changing from one reply to the next, and the reply check of
+// the same datagram, with Google Benchmark.
 
 #include "app/PlayBinding.h"
 #include "comms/LinkFrame.h"
@@ -21,31 +22,44 @@ struct Reply500
     QList<QGraphicsWidget*> controls;
     TPlayBinding binding{[](const QString&, bool) { return 0; }};
     QByteArray payload;
+    QByteArray changed; // every value other than in payload: applying the two by turns repaints
     QByteArray frame;
 
     Reply500()
     {
-        QString text;
+        QString text, other;
         for (int i = 0; i < 500; ++i) {
             TFMXControl* c = nullptr;
-            QString value;
             switch (i % 4) {
-            case 0: c = new TFMXTextBox; value = QStringLiteral("value %1").arg(i); break;
-            case 1: c = new TFMXLED; value = QString::number(i % 3); break;
-            case 2: c = new TFMXLinearGauge; value = QStringLiteral("%1.5").arg(i % 100); break;
-            default: c = new TFMXGraph; value = QString(64, QChar(u'A' + i % 20)); break;
+            case 0: c = new TFMXTextBox; break;
+            case 1: c = new TFMXLED; break;
+            case 2: c = new TFMXLinearGauge; break;
+            default: c = new TFMXGraph; break;
             }
             c->SetVarID('S');
             scene.addItem(c);
             controls.append(c);
-            text += EncodePayloadRecord(i, value);
+            text += EncodePayloadRecord(i, Value(i, 0));
+            other += EncodePayloadRecord(i, Value(i, 1));
         }
         payload = text.toLatin1();
+        changed = other.toLatin1();
         frame = BuildLinkFrame(u"02:00:00:00:00:01", 1, QByteArrayView(payload));
         binding.SetControls(controls);
         binding.PrepareRunMode();
     }
+    static QString Value(int i, int turn);
 };
+
+QString Reply500::Value(int i, int turn)
+{
+    switch (i % 4) {
+    case 0: return QStringLiteral("value %1").arg(i + turn);
+    case 1: return QString::number((i + turn) % 2);
+    case 2: return QStringLiteral("%1.5").arg((i + turn) % 100);
+    default: return QString(64, QChar(u'A' + (i + turn) % 20));
+    }
+}
 
 Reply500& Fixture()
 {
@@ -57,8 +71,11 @@ void BM_ApplyReadback500(benchmark::State& state)
 {
     Reply500& f = Fixture();
     qint32 n = 1;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.binding.ApplyReadback(++n, f.payload)); // newer each time
+    // Newer each time, and every value changes, so each control takes it and repaints.
+    for (auto _ : state) {
+        ++n;
+        benchmark::DoNotOptimize(f.binding.ApplyReadback(n, n % 2 ? f.changed : f.payload));
+    }
     state.counters["bytes"] = double(f.payload.size());
 }
 BENCHMARK(BM_ApplyReadback500)->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,7 @@
 #include "designer/Drawer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,6 +50,9 @@ constexpr int LogoWidth = 205;
 constexpr int DoneWidth = 65;
 constexpr int DesignedWidth = 436;
 constexpr int StartHeight = 560;
+const QString ProgramOrganisation = QStringLiteral("Kestrune");
+const QString ProgramName = QStringLiteral("Panelforge");
+const QString SendWritesAtOnceKey = QStringLiteral("Link/SendWritesAtOnce");
 
 QPushButton* ToolbarButton(const QString& text, const QString& name, QWidget* parent)
 {
@@ -273,6 +278,15 @@ void TMainForm::WireSettingsPage()
     });
     connect(FSettings->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
             [this](double v) { FLink->setUpdateInterval(v); });
+    // A preference of the program, kept where a deployment can preset it
+    // (~/.config/Kestrune/Panelforge.conf).
+    FSettings->SendWritesAtOnce->setChecked(
+        QSettings(ProgramOrganisation, ProgramName).value(SendWritesAtOnceKey, false).toBool());
+    FLink->setSendWritesAtOnce(FSettings->SendWritesAtOnce->isChecked());
+    connect(FSettings->SendWritesAtOnce, &QCheckBox::toggled, this, [this](bool on) {
+        FLink->setSendWritesAtOnce(on);
+        QSettings(ProgramOrganisation, ProgramName).setValue(SendWritesAtOnceKey, on);
+    });
 
     FFlows = new TLibraryFlows(*this);
     auto library = [this](QPushButton* b) {
@@ -512,7 +526,8 @@ void TMainForm::StartPlay()
     FBinding->SetControls(DesignControlList());
     FWritesLostNotice->hide();
     FLink->setUpdateInterval(FSettings->UpdateInterval->value());
-    FLink->startPlay(FBinding->PrepareRunMode());
+    FBinding->PrepareRunMode();
+    FLink->startPlay(FBinding->ReadbackRequests());
     findChild<TLinkPacer*>()->start(); // Timer1, on a grid that starts now
 }
 

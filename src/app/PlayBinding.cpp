@@ -10,6 +10,8 @@
 #include "controls/FMXTextBox.h"
 #include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
+#include "core/DesignModel.h"
+#include "designer/ControlFactory.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -31,10 +33,17 @@ void TPlayBinding::SetControls(const QList<QGraphicsWidget*>& controls)
 QString TPlayBinding::PrepareRunMode()
 {
     FReadbackRequest.clear();
+    FReadbackParts.clear();
     FTags.clear();
     FSkipReported.clear();
+    FPlayed.clear();
+    FPlayed.reserve(FControls.size());
+    QString part;
+    int partReply = 0; // longest reply the records of part can bring
     for (int i = 0; i < FControls.size(); ++i) {
         QGraphicsWidget* item = FControls[i];
+        const quint8 kind = TControlFactory::KindOf(item);
+        FPlayed.append({item, kind});
         if (!item)
             continue;
         FTags.insert(item, i);
@@ -42,18 +51,46 @@ QString TPlayBinding::PrepareRunMode()
         if (!control)
             continue; // a label: its index only
         control->SetMsgNum(0);
-        if (auto* toggle = qobject_cast<TFMXToggleButton*>(control)) {
-            toggle->SetActive(true);
-        } else if (auto* graph = qobject_cast<TFMXGraph*>(control)) {
+        if (kind == otToggleButton) {
+            static_cast<TFMXToggleButton*>(control)->SetActive(true);
+        } else if (kind == otGraph) {
+            auto* graph = static_cast<TFMXGraph*>(control);
             graph->SetGraphData(QString());
             graph->SetActive(true);
         }
         const QString ref = control->VarRef();
-        if (!ref.isEmpty())
-            FReadbackRequest += EncodePayloadRecord(i, ref);
+        if (ref.isEmpty())
+            continue;
+        const QString record = EncodePayloadRecord(i, ref);
+        const int reply = PayloadRecordHeaderLength + MaxValueLength(kind);
+        if (!part.isEmpty() && partReply + reply > MaxReplyPayload) {
+            FReadbackParts.append(part);
+            part.clear();
+            partReply = 0;
+        }
+        part += record;
+        partReply += reply;
+        FReadbackRequest += record;
     }
+    // An empty request is still sent at every interval.
+    FReadbackParts.append(part);
     FLive = true;
     return FReadbackRequest;
+}
+
+int TPlayBinding::MaxValueLength(quint8 kind)
+{
+    switch (kind) {
+    case otGraph:
+        return TFMXGraph::MaxPoints; // one character a point
+    case otTextBox:
+        return PayloadMaxTextLength; // any text the length field can state
+    case otTrackBar:
+    case otLinearGauge:
+        return 24; // a float in full: sign, 17 digits, point, exponent
+    default:
+        return 11; // a 32-bit whole number: "-2147483648", or "0x" and 8 digits
+    }
 }
 
 void TPlayBinding::QueueWrite(TFMXControl* sender, const QString& command)
@@ -138,16 +175,16 @@ int TPlayBinding::ApplyReadback(qint32 replyNum, const QByteArray& payload)
     TPayloadRecord rec;
     int skipped = 0;
     while (walker.next(rec)) {
-        if (rec.Text.isEmpty() || rec.Index < 0 || rec.Index >= FControls.size())
+        if (rec.Text.isEmpty() || rec.Index < 0 || rec.Index >= FPlayed.size())
             continue;
-        QGraphicsWidget* item = FControls[rec.Index];
-        if (!item)
+        const TPlayed& played = FPlayed[rec.Index];
+        if (!played.Item)
             continue;
         // Reply bytes are 8-bit characters.
         const QString value = QString::fromLatin1(rec.Text);
-        if (!ApplyValue(item, replyNum, value)) {
+        if (!ApplyValue(played, replyNum, value)) {
             ++skipped;
-            ReportSkipped(item, replyNum, value);
+            ReportSkipped(played.Item, replyNum, value);
         }
     }
     return skipped;
@@ -166,49 +203,61 @@ void TPlayBinding::ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const Q
                .arg(value.left(40), item->objectName(), control ? control->VarRef() : QString());
 }
 
-bool TPlayBinding::ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QString& value)
+bool TPlayBinding::ApplyValue(const TPlayed& played, qint32 replyNum, const QString& value)
 {
-    auto* control = qobject_cast<TFMXControl*>(item);
-    if (!control || control->MsgNum() >= replyNum)
-        return true; // not a bound kind, or the value is not newer than its last message
-    if (auto* button = qobject_cast<TFMXButton*>(control)) {
-        button->SetState(value == QLatin1String("1"));
-        button->SetMsgNum(replyNum);
-    } else if (auto* toggle = qobject_cast<TFMXToggleButton*>(control)) {
+    if (played.Kind == otNone || played.Kind == otLabel)
+        return true;
+    auto* control = static_cast<TFMXControl*>(played.Item.data());
+    if (control->MsgNum() >= replyNum)
+        return true; // not newer than its last message
+    switch (played.Kind) {
+    case otButton:
+        static_cast<TFMXButton*>(control)->SetState(value == QLatin1String("1"));
+        break;
+    case otToggleButton: {
+        auto* toggle = static_cast<TFMXToggleButton*>(control);
         if (toggle->MouseDownOnButton())
             return true;
         const auto v = ReadWholeNumber(value);
         if (!v)
             return false;
         toggle->SetState((*v & 1) != 0);
-        toggle->SetMsgNum(replyNum);
-    } else if (auto* bar = qobject_cast<TFMXTrackBar*>(control)) {
+        break;
+    }
+    case otTrackBar: {
+        auto* bar = static_cast<TFMXTrackBar*>(control);
         if (bar->BeingUsed())
             return true;
         const auto v = ReadNumber(value);
         if (!v)
             return false;
-        bar->SetMsgNum(replyNum);
         bar->SetValue(*v);
-    } else if (auto* led = qobject_cast<TFMXLED*>(control)) {
+        break;
+    }
+    case otLED: {
         const auto v = ReadWholeNumber(value);
         if (!v)
             return false;
-        led->SetState((*v & 1) != 0);
-        led->SetMsgNum(replyNum);
-    } else if (auto* box = qobject_cast<TFMXTextBox*>(control)) {
-        box->SetText(value);
-        box->SetMsgNum(replyNum);
-    } else if (auto* gauge = qobject_cast<TFMXLinearGauge*>(control)) {
+        static_cast<TFMXLED*>(control)->SetState((*v & 1) != 0);
+        break;
+    }
+    case otTextBox:
+        static_cast<TFMXTextBox*>(control)->SetText(value);
+        break;
+    case otLinearGauge: {
         const auto v = ReadNumber(value);
         if (!v)
             return false;
-        gauge->SetMsgNum(replyNum);
-        gauge->SetValue(*v);
-    } else if (auto* graph = qobject_cast<TFMXGraph*>(control)) {
-        graph->SetMsgNum(replyNum);
-        graph->SetGraphData(value);
+        static_cast<TFMXLinearGauge*>(control)->SetValue(*v);
+        break;
     }
+    case otGraph:
+        static_cast<TFMXGraph*>(control)->SetGraphData(value);
+        break;
+    default:
+        return true;
+    }
+    control->SetMsgNum(replyNum);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,15 @@ public:
     // per bound control in index order; empty when nothing is bound). Writes are live from
     // here until StopPlay().
     QString PrepareRunMode();
+    // The readback request cut into the messages that carry it. One message while the reply
+    // to all of it surely fits one datagram (the usual case: then it is the request as
+    // PrepareRunMode returned it); otherwise as few consecutive parts as keep each reply
+    // within the largest UDP payload, judged by the longest value each kind can take.
+    const QStringList& ReadbackRequests() const { return FReadbackParts; }
+    // The longest reply payload the link can take in one datagram.
+    static constexpr int MaxReplyPayload = 65507 - 38 - 8; // UDP payload - header - widest checksum
+    // The longest value a unit may answer for a control of this kind (the record's text).
+    static int MaxValueLength(quint8 kind);
     void StopPlay() { FLive = false; }
     bool IsLive() const { return FLive; }
     QString ReadbackRequest() const { return FReadbackRequest; }
@@ -77,14 +87,23 @@ public:
 
 private:
     void QueueWrite(TFMXControl* sender, const QString& command);
-    // Applies one value to the control at index; false when the value could not be converted.
-    bool ApplyValue(QGraphicsWidget* item, qint32 replyNum, const QString& value);
+    // A design control as play sees it: its kind, found once when play starts.
+    struct TPlayed
+    {
+        QPointer<QGraphicsWidget> Item;
+        quint8 Kind = 0; // TCompTypes
+    };
+
+    // Applies one value to a control; false when the value could not be converted.
+    bool ApplyValue(const TPlayed& played, qint32 replyNum, const QString& value);
     void ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const QString& value);
 
     QueueFn FQueue;
     QList<QPointer<QGraphicsWidget>> FControls;
+    QList<TPlayed> FPlayed; // FControls with their kinds, from PrepareRunMode on
     QHash<const QGraphicsWidget*, int> FTags;
     QSet<const QGraphicsWidget*> FSkipReported; // controls whose skipped value was logged
     QString FReadbackRequest;
+    QStringList FReadbackParts;
     bool FLive = false;
 };

@@ -1,5 +1,6 @@
 #include "app/SettingsPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -132,6 +133,12 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     UpdateInterval->setSingleStep(0.1);
     UpdateInterval->setValue(0.4);
     Rows(CommunicationsPanel)->addWidget(UpdateInterval);
+    SendWritesAtOnce = new QCheckBox(QStringLiteral("Send writes at once"), CommunicationsPanel);
+    SendWritesAtOnce->setObjectName(QStringLiteral("SendWritesAtOnce"));
+    SendWritesAtOnce->setToolTip(QStringLiteral(
+        "Send a pressed, toggled or dragged value the moment it changes when nothing is waiting "
+        "for an answer, instead of on the next 20 ms tick. A setting of this program, not of the APP."));
+    Rows(CommunicationsPanel)->addWidget(SendWritesAtOnce);
 
     CurrentAppPanel =
         Group(QStringLiteral("Current APP"), QStringLiteral("CurrentAppPanel"), col, content);

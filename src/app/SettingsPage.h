@@ -6,6 +6,7 @@
 #include "designer/Drawer.h"
 
 class QComboBox;
+class QCheckBox;
 class QDoubleSpinBox;
 class QFrame;
 class QLineEdit;
@@ -34,6 +35,8 @@ public:
     QLineEdit* TargetDeviceSerialNumber = nullptr;
     QLineEdit* TargetDeviceNetbiosName = nullptr;
     QDoubleSpinBox* UpdateInterval = nullptr;
+    // A program preference, not part of the APP (kept in the program's settings file).
+    QCheckBox* SendWritesAtOnce = nullptr;
     QLineEdit* CurrentAppName = nullptr;
     QPushButton* SaveAppButton = nullptr;
     QPushButton* CreateShortcutButton = nullptr;

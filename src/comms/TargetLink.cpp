@@ -41,6 +41,8 @@ qint32 TTargetLink::queueMessage(const QString& payload, bool priority)
     msg.MsgNum = n;
     msg.Priority = priority;
     FQueue.push(msg);
+    if (FSendWritesAtOnce && priority && FQueue.count() == 1)
+        sendFresh(FQueue.front());
     return n;
 }
 
@@ -93,10 +95,10 @@ void TTargetLink::ipAddressChange(bool playing)
     }
 }
 
-void TTargetLink::startPlay(const QString& readbackRequest)
+void TTargetLink::startPlay(const QStringList& readbackRequests)
 {
     emit aboutToChange();
-    FReadbackRequest = readbackRequest;
+    FReadbackRequests = readbackRequests.isEmpty() ? QStringList{QString()} : readbackRequests;
     updateTargetIPAddrDeviceDisplay();
     bindLinkSocket();
     FQueue.clear();
@@ -171,7 +173,8 @@ void TTargetLink::stepStateMachine()
             if (FQueue.holdsReadback())
                 ++FCounters.ReadbacksHeldBack;
             else
-                queueMessage(FReadbackRequest, false);
+                for (const QString& part : std::as_const(FReadbackRequests))
+                    queueMessage(part, false);
         }
         break;
     }
@@ -195,12 +198,18 @@ void TTargetLink::stepQueue()
             setCommsLoss(true);
         return;
     }
+    sendFresh(m);
+}
+
+// The first send of the message in flight.
+void TTargetLink::sendFresh(TQueueMsg& m)
+{
     setCommsLoss(false);
     if (sendToTarget(m.Msg)) {
         m.RetryCnt = 0;
         m.TimerCnt = ResendTicks;
     } else {
-        setCommsLoss(true);
+        setCommsLoss(true); // the counters stay 0: the next tick tries again
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -116,7 +117,9 @@ public:
     void ipAddressChange(bool playing);
     // The link part of starting play: keeps the readback request, finds the target, binds,
     // drops anything still queued and arms the first readback. The caller enables Timer1.
-    void startPlay(const QString& readbackRequest);
+    void startPlay(const QString& readbackRequest) { startPlay(QStringList{readbackRequest}); }
+    // The same with the request cut into several messages, all queued at each interval.
+    void startPlay(const QStringList& readbackRequests);
     // Leaving play: replies are no longer applied and the panel is hidden. The ring, the
     // state and the target address stay. The caller disables Timer1.
     void stopPlay();
@@ -137,7 +140,10 @@ public:
     void setTargetSerial(const QString& fullSerial) { FTargetSerial = fullSerial; }
     void setUpdateInterval(double seconds) { FUpdateInterval = seconds; }
     void setReplyHandler(ReplyHandler handler) { FReplyHandler = std::move(handler); }
-    void setReadbackRequest(const QString& request) { FReadbackRequest = request; }
+    void setReadbackRequest(const QString& request) { FReadbackRequests = {request}; }
+    // A write queued while nothing is in flight leaves at once instead of on the next tick.
+    void setSendWritesAtOnce(bool on) { FSendWritesAtOnce = on; }
+    bool sendWritesAtOnce() const { return FSendWritesAtOnce; }
 
     // --- state, for the window and for tests ---
     bool commsLoss() const { return FCommsLoss; }
@@ -145,7 +151,8 @@ public:
     int linkState() const { return FLinkState; }
     QString targetIPAddr() const { return FTargetIPAddr; }
     QString lanIPAddr() const { return FLANIPAddr; }
-    QString readbackRequest() const { return FReadbackRequest; }
+    QString readbackRequest() const { return FReadbackRequests.join(QString()); }
+    const QStringList& readbackRequests() const { return FReadbackRequests; }
     qint32 nextMsgNum() const { return FNextMsgNum; }
     qint32 readbackCountdown() const { return FReadbackCountdown; }
     const TLinkQueue& queue() const { return FQueue; }
@@ -174,6 +181,7 @@ signals:
 private:
     void stepStateMachine();
     void stepQueue();
+    void sendFresh(TQueueMsg& m);
     void fallBackToDiscovery();
     bool sendToTarget(const QByteArray& datagram);
     void setTargetAddr(const QString& addr);
@@ -190,8 +198,9 @@ private:
     quint8 FSubTick = 0;
     qint32 FReadbackCountdown = 1;
     QString FLANIPAddr;
-    QString FReadbackRequest;
+    QStringList FReadbackRequests{QString()};
     double FUpdateInterval = 0.4;
+    bool FSendWritesAtOnce = false;
     bool FCommsLoss = false;
     bool FPlaying = false;
     TLinkCounters FCounters;

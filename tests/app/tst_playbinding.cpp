@@ -3,6 +3,7 @@
 // with their guards and the failure rule.
 
 #include "app/PlayBinding.h"
+#include "comms/PayloadRecord.h"
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
@@ -125,6 +126,8 @@ class TestPlayBinding : public QObject
 
 private slots:
     void readbackRequest();
+    void readbackParts_data();
+    void readbackParts();
     void prepareResetsControls();
     void buttonPressAndRelease();
     void buttonNotHeldWritesNothing();
@@ -160,9 +163,58 @@ void TestPlayBinding::readbackRequest()
     d.bound(new TFMXButton, 'U', 3, 2); // 45: U3.2
     QCOMPARE(d.play(), QString("002804I1.0002902S2002C02W7002D04U3.2"));
     QCOMPARE(d.binding.ReadbackRequest(), d.play());
+    QCOMPARE(d.binding.ReadbackRequests(), QStringList{d.play()});
     Design empty;
     empty.add(new TFMXToggleButton);
     QCOMPARE(empty.play(), QString());
+    QCOMPARE(empty.binding.ReadbackRequests(), QStringList{QString()}); // still sent
+}
+
+// Big designs: the request is cut where the longest possible reply would no longer fit one
+// datagram, into as few parts as that allows; designs that fit are not cut.
+void TestPlayBinding::readbackParts_data()
+{
+    QTest::addColumn<int>("graphs");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("leds");
+    QTest::addColumn<int>("parts");
+    const int graphReply = 6 + 128, boxReply = 6 + 255, ledReply = 6 + 11;
+    const int maxGraphs = TPlayBinding::MaxReplyPayload / graphReply;
+    QTest::newRow("30 controls") << 10 << 10 << 10 << 1;
+    QTest::newRow("graphs, just fitting") << maxGraphs << 0 << 0 << 1;
+    QTest::newRow("graphs, one too many") << maxGraphs + 1 << 0 << 0 << 2;
+    QTest::newRow("2000 graphs") << 2000 << 0 << 0 << (2000 + maxGraphs - 1) / maxGraphs;
+    QTest::newRow("2500 mixed") << 800 << 700 << 1000
+                                << (800 * graphReply + 700 * boxReply + 1000 * ledReply) / TPlayBinding::MaxReplyPayload + 1;
+}
+
+void TestPlayBinding::readbackParts()
+{
+    QFETCH(int, graphs);
+    QFETCH(int, boxes);
+    QFETCH(int, leds);
+    QFETCH(int, parts);
+    Design d;
+    for (int i = 0; i < graphs; ++i)
+        d.bound(new TFMXGraph, 'F', i % 200);
+    for (int i = 0; i < boxes; ++i)
+        d.bound(new TFMXTextBox, 'S', i % 200);
+    for (int i = 0; i < leds; ++i)
+        d.bound(new TFMXLED, 'I', i % 200);
+    const QString whole = d.play();
+    const QStringList got = d.binding.ReadbackRequests();
+    QCOMPARE(got.size(), parts);
+    QCOMPARE(got.join(QString()), whole);
+    for (const QString& part : got) {
+        // The longest reply to this part, record by record, fits one datagram.
+        int reply = 0;
+        const QByteArray bytes = part.toLatin1();
+        PayloadWalker w(bytes);
+        TPayloadRecord rec;
+        while (w.next(rec))
+            reply += 6 + TPlayBinding::MaxValueLength(TControlFactory::KindOf(d.items[rec.Index]));
+        QVERIFY(reply <= TPlayBinding::MaxReplyPayload);
+    }
 }
 
 void TestPlayBinding::prepareResetsControls()

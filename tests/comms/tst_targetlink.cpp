@@ -151,6 +151,9 @@ private slots:
     void replyWithNothingInFlight();
     void oneReadbackWaitsAtATime();
     void refusedWritesAreCounted();
+    void sendWritesAtOnce_data();
+    void sendWritesAtOnce();
+    void readbackInSeveralParts();
     void replyOutsidePlayAcknowledgesOnly();
     void readbackPeriod_data();
     void readbackPeriod();
@@ -542,6 +545,58 @@ void TestTargetLink::refusedWritesAreCounted()
     QCOMPARE(rig.link->counters().WritesRefused, quint64(2));
     rig.link->startPlay(QString()); // counted per play
     QCOMPARE(rig.link->counters().WritesRefused, quint64(0));
+}
+
+void TestTargetLink::sendWritesAtOnce_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("on the next tick (default)") << false;
+    QTest::newRow("at once") << true;
+}
+
+// With the preference on, a write queued while nothing is in flight leaves inside the call;
+// stop-and-wait, resends and readbacks are unchanged.
+void TestTargetLink::sendWritesAtOnce()
+{
+    QFETCH(bool, atOnce);
+    Rig rig;
+    rig.link->setSendWritesAtOnce(atOnce);
+    rig.play("R");
+    rig.tick(10); // linked; the first readback goes out on tick 10
+    QCOMPARE(rig.sendTicks("R"), QList<int>{10});
+    rig.link->queueMessage("waits", true); // the readback is in flight
+    QVERIFY(rig.sendTicks("waits").isEmpty());
+    rig.answer();
+    QCOMPARE(rig.sendTicks("waits"), QList<int>{10});
+    rig.answer();
+    rig.link->queueMessage("w", true);
+    QCOMPARE(rig.sendTicks("w"), atOnce ? QList<int>{10} : QList<int>{});
+    rig.tick();
+    QCOMPARE(rig.sendTicks("w"), atOnce ? QList<int>{10} : QList<int>{11});
+    rig.tick(30);
+    QCOMPARE(rig.sendTicks("w").size(), 2); // resent 600 ms after its first send
+}
+
+// A request cut in parts: all parts are queued at each interval, in order, and none while a
+// part of the last one still waits.
+void TestTargetLink::readbackInSeveralParts()
+{
+    Rig rig;
+    rig.link->setUpdateInterval(0.4);
+    rig.link->startPlay(QStringList{"A", "B", "C"});
+    QCOMPARE(rig.link->readbackRequest(), QString("ABC"));
+    rig.tick(10);
+    QCOMPARE(rig.link->queue().count(), 3);
+    rig.tick(100); // the unit is silent: nothing more is queued
+    QCOMPARE(rig.link->queue().count(), 3);
+    QVERIFY(rig.link->counters().ReadbacksHeldBack > 0);
+    for (int i = 0; i < 3; ++i)
+        rig.answer();
+    rig.tick(20);
+    QCOMPARE(rig.link->queue().count(), 3);
+    const int r = rig.link->queue().readIndex();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(payloadOf(rig.link->queue().slot((r + i) % TLinkQueue::Slots).Msg), QByteArray(1, "ABC"[i]));
 }
 
 void TestTargetLink::replyOutsidePlayAcknowledgesOnly()

@@ -41,6 +41,7 @@ private slots:
     void pushButtonWritesOnTheWire();
     void readbackReachesControls();
     void silencedUnitShowsPanelUntilItAnswers();
+    void bigDesignGetsEveryValue();
 
 private:
     // One 20 ms tick of the link (and a discovery tick every 25), then a short turn of the
@@ -203,6 +204,51 @@ void TestLinkLan::silencedUnitShowsPanelUntilItAnswers()
     // And values flow again.
     QVERIFY(control(QStringLiteral("set %1 S9 back").arg(FUnitAddr)));
     QVERIFY(tickUntil([this] { return FBox->Text() == "back"; }));
+}
+
+// 2000 graphs and 500 text boxes: one reply to all of them would pass the largest UDP
+// payload, so the request goes in parts, and every control still gets its value.
+void TestLinkLan::bigDesignGetsEveryValue()
+{
+    const auto series = [](int n) { return QString(127, QLatin1Char('A')) + QChar(u'a' + n % 26); };
+    for (int n = 0; n < 200; ++n)
+        QVERIFY(control(QStringLiteral("set %1 F%2 %3").arg(FUnitAddr).arg(n).arg(series(n))));
+    for (int n = 0; n < 100; ++n)
+        QVERIFY(control(QStringLiteral("set %1 S%2 box %2").arg(FUnitAddr).arg(n)));
+    QList<QGraphicsWidget*> design;
+    QList<TFMXGraph*> graphs;
+    QList<TFMXTextBox*> boxes;
+    for (int i = 0; i < 2500; ++i) {
+        TFMXControl* c = nullptr;
+        if (i < 2000) {
+            graphs.append(new TFMXGraph);
+            c = graphs.last();
+            c->SetVarID('F');
+            c->SetVarNum(quint8(i % 200));
+        } else {
+            boxes.append(new TFMXTextBox);
+            c = boxes.last();
+            c->SetVarID('S');
+            c->SetVarNum(quint8(i % 100));
+        }
+        FScene.addItem(c);
+        design.append(c);
+    }
+    FBinding->SetControls(design);
+    FBinding->PrepareRunMode();
+    QVERIFY(FBinding->ReadbackRequests().size() > 1);
+    FLink->startPlay(FBinding->ReadbackRequests());
+    const auto allSet = [&] {
+        for (int i = 0; i < graphs.size(); ++i)
+            if (graphs[i]->Point(127) != series(i % 200).back().unicode())
+                return false;
+        for (int i = 0; i < boxes.size(); ++i)
+            if (boxes[i]->Text() != QStringLiteral("box %1").arg((2000 + i) % 100))
+                return false;
+        return true;
+    };
+    QVERIFY(tickUntil(allSet));
+    QCOMPARE(FLink->counters().SkippedRecords, quint64(0));
 }
 
 QTEST_MAIN(TestLinkLan)
