@@ -26,3 +26,13 @@ function(pf_tests)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PANELFORGE_BUILD_DIR=${PROJECT_BINARY_DIR};PANELFORGE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
   endforeach()
 endfunction()
+
+# pf_fuzz_target(<name> SOURCES <files...> LIBS <targets...>) -> libFuzzer executable
+# fuzz_<name>. The libraries it links are instrumented by the PANELFORGE_FUZZ build itself.
+function(pf_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+endfunction()

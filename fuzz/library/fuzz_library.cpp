@@ -1,8 +1,10 @@
 // Feeds arbitrary file bytes through the path a library or .ADF file takes: decoding, the
 // reformatting parser and the APP reader; errors must surface as TLibraryError only, and the
 // layout must be a fixed point. For texts in the plain layout the line splices must give the
-// same text as the full pass. Build with -DPANELFORGE_FUZZ=ON and clang; for coverage of the
-// libraries too, configure with -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined.
+// same text as the full pass. Build with -DPANELFORGE_FUZZ=ON and clang.
+//
+// Each reader of library text is one function below, all fed the same input, so a further
+// reader of the same format (text pasted from the clipboard) joins this target as one more.
 
 #include "library/LibraryEdit.h"
 
@@ -32,9 +34,9 @@ static void compareEdits(const QString& text, const QString& name)
     if (took && (spliceError != passError || viaSplice != viaPass)) std::abort();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The library or .ADF file: decoded, reformatted, every APP read, the edits compared.
+static void readLibraryFile(const QByteArray& bytes)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const QString text = ReformatXmlText(DecodeLibraryBytes(bytes));
         if (ReformatXmlText(text) != text) std::abort();
@@ -52,5 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (plain && !firstName.isNull()) compareEdits(text, firstName);
     } catch (const TLibraryError&) {
     }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    readLibraryFile(bytes);
     return 0;
 }

@@ -107,10 +107,9 @@ QList<TImportFile> ListImportFiles(const QString& folder)
     return files;
 }
 
-bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink)
+bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink& sink)
 {
-    library.Rewrite();
-    const QString text = DecodeLibraryBytes(ReadWholeFile(filePath));
+    const QString text = DecodeLibraryBytes(bytes);
 
     // The whole file is parsed before anything is applied: a malformed file changes nothing.
     int apps = 0;
@@ -134,6 +133,12 @@ bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink)
         }
     }
     return true;
+}
+
+bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink)
+{
+    library.Rewrite();
+    return ReadImportedApp(ReadWholeFile(filePath), filePath, sink);
 }
 
 // ---------------------------------------------------------------------------------------------

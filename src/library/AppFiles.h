@@ -27,6 +27,8 @@
 //                             from its AppName). Returns true when an APP was read, false when the
 //                             file held none or several. Throws TLibraryError for an unreadable or
 //                             malformed file and for conversion errors.
+//   ReadImportedApp(bytes, filePath, sink)  the reading part of ImportApp, for a file's bytes
+//                             already read (filePath only names the file in messages).
 //   LauncherFileName(name)    SafeFileName(name) + ".desktop".
 //   LauncherAppName(path)     the APP a launcher of ours starts (the argument of its Exec line,
 //                             with the matching Comment); nullopt for any other file.
@@ -64,6 +66,7 @@ QList<TImportFile> ListImportFiles(const QString& folder);
 inline constexpr char NoImportFilesText[] = "No \".ADF\" files found !!";
 bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink);
 
+bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink& sink);
 QString LauncherFileName(const QString& appName);
 std::optional<QString> LauncherAppName(const QString& path);
 QString CreateAppShortcut(const QString& appName, const QString& executable,
