@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
+#include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "designer/Dialogs.h"
+#include "library/AppFiles.h"
 #include "library/DemoLibrary.h"
 
 #include <QSocketNotifier>
@@ -70,8 +72,12 @@ int RunPanelforge(int argc, char** argv)
     }
 
     PanelforgeApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Panelforge"));
+    QApplication::setApplicationName(QLatin1String(WindowClassName)); // also the X11 window class
     QApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
+    // The icon and the desktop id tie the window to the installed desktop entry (Wayland
+    // matches windows to entries by the id, X11 by the window class, which is the name).
+    QApplication::setWindowIcon(PanelforgeIcon());
+    QGuiApplication::setDesktopFileName(QLatin1String(DesktopAppId));
     SetShellOpenHandler([](const QString& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
     });

@@ -273,7 +273,10 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
         + escapeValue(appName + LauncherComment)
         + u'\n' + QStringLiteral("Exec=") + DesktopEntryQuoteArg(executable) + u' '
         + DesktopEntryQuoteArg(appName) + u'\n' + QStringLiteral("Path=") + escapeValue(exeDir)
-        + u'\n' + QStringLiteral("Terminal=false\n");
+        + u'\n' + QStringLiteral("Terminal=false\n")
+        // The program's icon, and its window class, so the desktop groups the APP with it.
+        + QStringLiteral("Icon=%1\nStartupWMClass=%2\n")
+              .arg(QLatin1String(DesktopAppId), QLatin1String(WindowClassName));
     // A fresh account may have no Desktop folder yet; the launcher still belongs there.
     QDir().mkpath(folder);
     const QString path = FileForApp(folder, LauncherFileName(appName), appName, LauncherAppName);

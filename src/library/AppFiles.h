@@ -35,8 +35,9 @@
 //   CreateAppShortcut(name, executable, folder)  writes, at the FileForApp of LauncherFileName,
 //                             an executable desktop entry that runs `executable name` (the name
 //                             one argument, whatever it holds) with the description name +
-//                             " : Configuration file for Kestrune Panelforge.".
-//                             Returns the path written, or "" on failure (failures are silent).
+//                             " : Configuration file for Kestrune Panelforge.", the program's
+//                             Icon and StartupWMClass. Returns the path written, or "" on
+//                             failure (failures are silent).
 //   DesktopEntryQuoteArg(arg) one Exec argument quoted for the Desktop Entry format.
 //   GetAppVersion(buildVersion)  "a.b.c.d" from a dotted version of up to four 16-bit numbers
 //                             (missing parts are 0); "?" when there is none or it is not one.
@@ -67,6 +68,12 @@ inline constexpr char NoImportFilesText[] = "No \".ADF\" files found !!";
 bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink);
 
 bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink& sink);
+
+// The installed program's desktop id (desktop entry, icon and metadata name) and its window
+// class; launchers name both.
+inline constexpr char DesktopAppId[] = "com.kestrune.Panelforge";
+inline constexpr char WindowClassName[] = "Panelforge";
+
 QString LauncherFileName(const QString& appName);
 std::optional<QString> LauncherAppName(const QString& path);
 QString CreateAppShortcut(const QString& appName, const QString& executable,

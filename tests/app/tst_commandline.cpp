@@ -4,6 +4,8 @@
 
 #include "app/CommandLine.h"
 
+#include "common/HeadlessRun.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,40 +19,11 @@ QString programPath()
     return qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/src/app/panelforge");
 }
 
-// An environment as a headless machine has it, with the user's folders in a scratch home.
-QProcessEnvironment headlessEnvironment(const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME",
-                             "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    return env;
-}
-
-struct TRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using TRun = THeadlessRun;
 
 TRun run(const QStringList& args, const QString& home)
 {
-    QProcess p;
-    p.setProcessEnvironment(headlessEnvironment(home));
-    p.start(programPath(), args);
-    TRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return RunHeadless(programPath(), args, home, 60000);
 }
 
 } // namespace

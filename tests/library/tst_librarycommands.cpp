@@ -355,6 +355,9 @@ private slots:
         QVERIFY2(entry.contains(QStringLiteral("Exec=") + DesktopEntryQuoteArg(FPlaces.Executable) +
                                 u' ' + DesktopEntryQuoteArg(name) + u'\n'),
                  qPrintable(entry));
+        // The desktop shows the program's icon and groups the APP's window with the program.
+        QVERIFY2(entry.contains(QStringLiteral("\nIcon=com.kestrune.Panelforge\n")), qPrintable(entry));
+        QVERIFY2(entry.contains(QStringLiteral("\nStartupWMClass=Panelforge\n")), qPrintable(entry));
     }
 
     void launcherFolderThatCannotBeMade()

@@ -44,10 +44,12 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexlo-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(Description());
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption unitOpt(QStringLiteral("unit"), QStringLiteral("Add a unit (repeatable)."),
                                      QStringLiteral("ADDR[,key=value...]"));
     const QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Animate the demo variables."));
