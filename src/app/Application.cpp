@@ -10,9 +10,12 @@
 #include "library/AppFiles.h"
 #include "library/DemoLibrary.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QDesktopServices>
 #include <QUrl>
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -83,6 +86,15 @@ int RunPanelforge(int argc, char** argv)
     });
     if (commandLine.SeedDemo) RunGuarded([] { SeedDemoLibrary(); });
 
+    // The traffic log is opened before anything is sent, so it holds the first datagram too.
+    QFile trafficLog(commandLine.TrafficLog);
+    if (!commandLine.TrafficLog.isEmpty()
+        && !trafficLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        std::fprintf(stderr, "panelforge: cannot write the traffic log %s: %s\n",
+                     qPrintable(commandLine.TrafficLog), qPrintable(trafficLog.errorString()));
+        return 1;
+    }
+
     // Discovery starts before the window and ends after it; so does the link socket.
     VexloComms comms;
     TUdpLinkTransport linkSocket;
@@ -91,6 +103,7 @@ int RunPanelforge(int argc, char** argv)
     options.AppParam = commandLine.AppParam;
     options.Comms = &comms;
     options.LinkTransport = &linkSocket;
+    if (trafficLog.isOpen()) options.TrafficLog = &trafficLog;
     TMainForm form(options);
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);

@@ -67,6 +67,12 @@ struct TParser
         QStringLiteral("seed-demo-library"),
         QStringLiteral("Before the window opens, create a library holding the demo APP "
                        "when there is no library yet.")};
+    QCommandLineOption trafficLog{
+        QStringLiteral("traffic-log"),
+        QStringLiteral("Write every datagram sent and received to FILE, one JSON object per line "
+                       "(t, dir, peer, port, len, hex, kind, msg, records, ignored), flushed per "
+                       "line. In design and stand-alone mode."),
+        QStringLiteral("FILE")};
     QList<QCommandLineOption> qtOptions;
 
     TParser()
@@ -80,7 +86,8 @@ struct TParser
         // "-platform xcb" must read as Qt's option, not as the letters p, l, a, ...
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions(
-            {help, version, list, exportApp, importApp, replace, makeLauncher, check, seedDemo});
+            {help, version, list, exportApp, importApp, replace, makeLauncher, check, seedDemo,
+             trafficLog});
         for (const TQtOption& q : QtWindowOptions) {
             QCommandLineOption o(QString::fromLatin1(q.name));
             if (q.takesValue) o.setValueName(QStringLiteral("value"));
@@ -205,6 +212,10 @@ TCommandLine ParseCommandLine(const QStringList& args)
         return usage(QStringLiteral("--replace goes with --import."));
     if (p.parser.isSet(p.seedDemo) && cl.Action != TCommandLine::Window)
         return usage(QStringLiteral("--seed-demo-library goes with opening the window only."));
+    if (p.parser.isSet(p.trafficLog) && cl.Action != TCommandLine::Window)
+        return usage(QStringLiteral("--traffic-log goes with opening the window only."));
+    if (p.parser.values(p.trafficLog).size() > 1)
+        return usage(QStringLiteral("--traffic-log given twice."));
 
     const int allowedPositional =
         cl.Action == TCommandLine::Window || cl.Action == TCommandLine::Export ? 1 : 0;
@@ -216,6 +227,9 @@ TCommandLine ParseCommandLine(const QStringList& args)
     case TCommandLine::Window:
         cl.AppParam = positional.value(0);
         cl.SeedDemo = p.parser.isSet(p.seedDemo);
+        cl.TrafficLog = p.parser.value(p.trafficLog);
+        if (p.parser.isSet(p.trafficLog) && cl.TrafficLog.isEmpty())
+            return usage(QStringLiteral("--traffic-log needs a file."));
         break;
     case TCommandLine::Export:
         cl.Name = p.parser.value(p.exportApp);

@@ -42,6 +42,7 @@ struct TCommandLine
     QString Error;         // Usage: what is wrong
     QString AppParam;      // Window: the APP to play stand-alone, empty for design mode
     bool SeedDemo = false; // Window: seed the demo library when there is none
+    QString TrafficLog;    // Window: write every datagram to this file, one JSON line each
     QString Name;          // Export, MakeLauncher: the APP
     QString File;          // Export (optional target), Import, Check
     bool Replace = false;  // Import

@@ -10,6 +10,7 @@
 #include "library/Library.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +53,12 @@ void TLibraryFlows::ConfirmDiscardChanges(const QString& message, std::function<
                             [action](QMessageBox::StandardButton answer) {
                                 if (answer == QMessageBox::Yes) action();
                             });
+}
+
+QString TLibraryFlows::ShortcutMessage(const QString& name, const QString& path)
+{
+    return QStringLiteral("APP Design  : ") + name + QStringLiteral("\n\r\n\rShortcut written to : \n\r")
+        + QDir::toNativeSeparators(path);
 }
 
 QString TLibraryFlows::ReplaceQuestion(const QString& name)
@@ -169,8 +176,10 @@ void TLibraryFlows::ExportApp(const QString& name)
 
 void TLibraryFlows::CreateAppShortcut(const QString& name)
 {
-    // Failures are silent, as for the platform's own shortcuts.
-    ::CreateAppShortcut(name, FForm.ExecutablePath(), FForm.DesktopFolder());
+    // Failures are silent, as for the platform's own shortcuts; a launcher made says where.
+    const QString path = ::CreateAppShortcut(name, FForm.ExecutablePath(), FForm.DesktopFolder());
+    if (path.isEmpty()) return;
+    FForm.Dialogs().showMessage(ShortcutMessage(name, path));
 }
 
 void TLibraryFlows::ImportListBoxItemClick(const QString& path)

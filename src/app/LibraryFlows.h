@@ -49,6 +49,8 @@ public:
 
     static QString NotSavedText(const QString& first);
     static QString ReplaceQuestion(const QString& name);
+    // What Create Shortcut tells once the launcher is written, as Export tells its file.
+    static QString ShortcutMessage(const QString& name, const QString& path);
 
     // The library APP the open design was loaded from, last saved as or imported as: saving
     // under that name replaces it without a question. Empty for a new APP, after its APP was

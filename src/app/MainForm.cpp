@@ -7,6 +7,10 @@
 #include "app/LibraryFlows.h"
 #include "app/PlayBinding.h"
 #include "app/TargetDeviceSelector.h"
+#include "app/TrafficMonitor.h"
+#include "app/TrafficPage.h"
+#include "controls/FMXControl.h"
+#include "designer/ControlFactory.h"
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
@@ -41,6 +45,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,6 +105,7 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     column->addWidget(FView, 1);
     BuildCommsLossIndicator();
     BuildDrawers();
+    if (options.TrafficLog) FTraffic->openLog(options.TrafficLog);
 
     OnTerminate = [] { QApplication::quit(); };
     FTimer1.setInterval(20);
@@ -108,7 +114,11 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Discovery outlives the window: it must stop telling the window's monitor.
+    if (FComms) FComms->SetTrafficTap(nullptr);
+}
 
 void TMainForm::BuildHeader()
 {
@@ -207,6 +217,16 @@ void TMainForm::BuildCommsLossIndicator()
     }
     FCommsLossIndicator->hide();
 
+    FCommsLossGuidance = new QLabel(this);
+    FCommsLossGuidance->setObjectName(QStringLiteral("CommsLossGuidance"));
+    FCommsLossGuidance->setTextFormat(Qt::PlainText);
+    FCommsLossGuidance->setWordWrap(true);
+    FCommsLossGuidance->setFixedWidth(FCommsLossIndicator->width() + 80);
+    FCommsLossGuidance->setStyleSheet(QStringLiteral(
+        "#CommsLossGuidance { background: white; color: black; border: 3px solid red;"
+        "  border-top: none; padding: 4px 6px; }"));
+    FCommsLossGuidance->hide();
+
     FWritesLostNotice = new QLabel(this);
     FWritesLostNotice->setObjectName(QStringLiteral("WritesLostNotice"));
     FWritesLostNotice->setTextFormat(Qt::PlainText);
@@ -233,6 +253,20 @@ void TMainForm::BuildDrawers()
     FDevices->AttachInformationPage(FDeviceInfo);
     FAbout = new TAboutPage(this);
     FAboutPage = FAbout;
+
+    FTraffic = new TTrafficMonitor(this);
+    FTrafficPage = new TTrafficPage(*FTraffic, this);
+    FTrafficPage->QueueDepth = [this] { return FLink ? FLink->queue().count() : 0; };
+    // In the Communications group, which every mode shows.
+    FTrafficButton = new QPushButton(QStringLiteral("Traffic"), FSettings->CommunicationsPanel);
+    FTrafficButton->setObjectName(QStringLiteral("TrafficButton"));
+    FTrafficButton->setToolTip(QStringLiteral("What was sent to the units and what they answered (Ctrl+T)"));
+    FTrafficButton->setMinimumHeight(34);
+    FSettings->CommunicationsPanel->layout()->addWidget(FTrafficButton);
+    connect(FTrafficButton, &QPushButton::clicked, FTrafficPage, &Drawer::open);
+    auto* trafficKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(trafficKey, &QShortcut::activated, this,
+            [this] { FTrafficPage->isOpen() ? FTrafficPage->close() : FTrafficPage->open(); });
 
     FDesktopColorBox = new TColourBox(FSettings, NewAppDesktopColor);
     FDesktopColorBox->setObjectName(QStringLiteral("DesktopColorBox"));
@@ -310,6 +344,10 @@ void TMainForm::WireSettingsPage()
             [this](const QString& path) { RunGuarded([this, path] { FFlows->ImportListBoxItemClick(path); }); });
 
     FDevices->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
+    FDevices->LocalNetwork = [this] {
+        const QString adapter = FComms->GetLocalAdapterName();
+        return (adapter.isEmpty() ? QString() : adapter + u' ') + FComms->GetLocalIPAddr();
+    };
     connect(FDevices, &TTargetDeviceSelector::targetChosen, this,
             [this](const QString& serial, const QString& netbios) {
                 FSettings->TargetDeviceSerialNumber->setText(serial);
@@ -320,7 +358,10 @@ void TMainForm::WireSettingsPage()
     connect(FDevices, &TTargetDeviceSelector::refreshRequested, this,
             [this] { RunGuarded([this] { FComms->RestartDiscovery(); }); });
     connect(FSettings->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
-            [this](const QString& serial) { FLink->setTargetSerial(serial); });
+            [this](const QString& serial) {
+                FLink->setTargetSerial(serial);
+                FLastTargetAddr.clear(); // another unit, whose address is not known yet
+            });
 }
 
 void TMainForm::WireComms()
@@ -330,14 +371,29 @@ void TMainForm::WireComms()
     env.LocalMACAddr = [this] { return FComms->GetLocalMACAddr(); };
     env.UnitIPAddr = [this](const QString& serial) { return FComms->GetUnitIPAddr(serial); };
     FLink = std::make_unique<TTargetLink>(*FLinkTransport, env);
+    FLink->setTrafficTap(FTraffic);
+    FComms->SetTrafficTap(FTraffic);
     FBinding = std::make_unique<TPlayBinding>(
         [this](const QString& payload, bool priority) { return FLink->queueMessage(payload, priority); });
+    // Records name controls by their index in the played design.
+    FTraffic->setControlLookup([this](int index) {
+        TTrafficControl c;
+        const auto& controls = FBinding->Controls();
+        QGraphicsWidget* item = index < controls.size() ? controls.at(index).data() : nullptr;
+        if (!item) return c;
+        c.Name = item->objectName();
+        c.Type = TControlFactory::KindOf(item);
+        c.Kind = CompTypeName(c.Type);
+        if (auto* control = qobject_cast<TFMXControl*>(item)) c.VarRef = control->VarRef();
+        return c;
+    });
     FLink->setReplyHandler([this](qint32 replyNum, const QByteArray& payload) {
         return FBinding->ApplyReadback(replyNum, payload);
     });
     connect(FLink.get(), &TTargetLink::commsLossChanged, this,
             [this](bool shown) { ShowCommsLoss(shown); });
     connect(FLink.get(), &TTargetLink::targetDisplayChanged, this, [this](bool) {
+        if (!FLink->targetIPAddr().isEmpty()) FLastTargetAddr = FLink->targetIPAddr();
         ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber,
                                FSettings->TargetDeviceNetbiosName, FLink->targetIPAddr());
     });
@@ -525,6 +581,7 @@ void TMainForm::StartPlay()
     if (!StandAlone() && !FState.TestMode) return;
     FBinding->SetControls(DesignControlList());
     FWritesLostNotice->hide();
+    FTraffic->restart(); // times and counters from here
     FLink->setUpdateInterval(FSettings->UpdateInterval->value());
     FBinding->PrepareRunMode();
     FLink->startPlay(FBinding->ReadbackRequests());
@@ -548,8 +605,30 @@ void TMainForm::ShowWritesLost(quint64 total)
 void TMainForm::ShowCommsLoss(bool shown)
 {
     FCommsLossIndicator->setVisible(shown);
-    if (shown) FCommsLossIndicator->raise();
+    if (shown) {
+        FCommsLossGuidance->setText(CommsLossGuidanceText());
+        FCommsLossGuidance->adjustSize();
+        PlaceCommsLossIndicator();
+        FCommsLossIndicator->raise();
+        FCommsLossGuidance->raise();
+    }
+    FCommsLossGuidance->setVisible(shown);
     SetDesktopLost(shown);
+}
+
+QString TMainForm::CommsLossGuidanceText() const
+{
+    const QString serial = FSettings->TargetDeviceSerialNumber->text();
+    const QString looking =
+        serial.isEmpty() ? QStringLiteral("Looking for: no target device selected")
+                         : QStringLiteral("Looking for: Sn %1 \"%2\"")
+                               .arg(serial, FSettings->TargetDeviceNetbiosName->text());
+    const QString last = FLastTargetAddr.isEmpty() ? QStringLiteral("not found since the program started")
+                                                   : FLastTargetAddr;
+    const QString adapter = FComms->GetLocalAdapterName();
+    return looking + QStringLiteral("\nLast address: ") + last + QStringLiteral("\nThis computer: ")
+        + (adapter.isEmpty() ? QString() : adapter + u' ') + FLink->lanIPAddr()
+        + QStringLiteral("\n") + DiscoveryHints();
 }
 
 // The fields follow the link's answer through targetDisplayChanged; the link's target serial
@@ -592,6 +671,8 @@ void TMainForm::PlaceCommsLossIndicator()
 {
     FCommsLossIndicator->move(FState.DesktopCentreX - FCommsLossIndicator->width() / 2,
                               FState.DesktopCentreY - FCommsLossIndicator->height() / 2);
+    FCommsLossGuidance->move(FState.DesktopCentreX - FCommsLossGuidance->width() / 2,
+                             FCommsLossIndicator->geometry().bottom() + 1);
     FWritesLostNotice->move(FState.DesktopCentreX - FWritesLostNotice->width() / 2,
                             height() - FWritesLostNotice->height() - 8);
 }

@@ -34,6 +34,9 @@ class TLinkTransport;
 class TPlayBinding;
 class TTargetDeviceSelector;
 class TTargetLink;
+class TTrafficMonitor;
+class TTrafficPage;
+class QIODevice;
 class TWindowStateStore;
 class VexloComms;
 class TLibrarySelector;
@@ -56,6 +59,7 @@ public:
         QString DesktopFolder;   // launchers; default: the Desktop folder
         QString ExecutablePath;  // what launchers run; default: this program
         QString ExecutableBaseName; // names the window-state file; default: this program's
+        QIODevice* TrafficLog = nullptr; // open for writing: every datagram, one JSON line each
     };
 
     // What "Exit APP" confirmed does last: tell the application to end (tests observe it).
@@ -80,6 +84,9 @@ public:
     QPushButton* TestButton() const { return FTestButton; }
     QPushButton* SettingsButton() const { return FSettingsButton; }
     QFrame* CommsLossIndicator() const { return FCommsLossIndicator; }
+    // Under the loss panel while it shows: which unit is looked for, where, and what to check.
+    QLabel* CommsLossGuidance() const { return FCommsLossGuidance; }
+    QString CommsLossGuidanceText() const;
     // Shown while playing once a value write could not be queued (it is lost).
     QLabel* WritesLostNotice() const { return FWritesLostNotice; }
     QGraphicsView* DesktopView() const { return FView; }
@@ -95,6 +102,11 @@ public:
     Drawer* TargetDeviceSelector() const { return FTargetDeviceSelector; }
     Drawer* DeviceInfoPage() const { return FDeviceInfoPage; }
     Drawer* AboutPage() const { return FAboutPage; }
+    // The wire: what was sent and received, with the Traffic drawer over it (Ctrl+T, the
+    // settings page's "Traffic" button).
+    TTrafficMonitor& Traffic() const { return *FTraffic; }
+    TTrafficPage* TrafficPage() const { return FTrafficPage; }
+    QPushButton* TrafficButton() const { return FTrafficButton; }
     TSettingsPage* Settings() const { return FSettings; }
     TLibrarySelector* LibraryList() const { return FLibraryList; }
     TImportSelector* Import() const { return FImport; }
@@ -208,6 +220,8 @@ private:
     QPushButton* FTestButton = nullptr;
     QPushButton* FSettingsButton = nullptr;
     QFrame* FCommsLossIndicator = nullptr;
+    QLabel* FCommsLossGuidance = nullptr;
+    QString FLastTargetAddr; // the target's address when it was last known
     QLabel* FWritesLostNotice = nullptr;
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;
@@ -228,6 +242,9 @@ private:
     TTargetDeviceSelector* FDevices = nullptr;
     TDeviceInfoPage* FDeviceInfo = nullptr;
     TAboutPage* FAbout = nullptr;
+    TTrafficMonitor* FTraffic = nullptr;
+    TTrafficPage* FTrafficPage = nullptr;
+    QPushButton* FTrafficButton = nullptr;
 
     VexloComms* FComms = nullptr;
     TLinkTransport* FLinkTransport = nullptr;

@@ -2,8 +2,12 @@
 
 #include "app/DeviceInfoPage.h"
 #include "app/ErrorReport.h"
+#include "comms/DiscoveryDatagram.h"
+#include "comms/LinkFrame.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -172,6 +176,14 @@ void ShowTargetDeviceFields(QLineEdit* serialField, QLineEdit* netbiosField,
     if (netbiosField) netbiosField->setEnabled(known);
 }
 
+QString DiscoveryHints()
+{
+    return QStringLiteral("Check: the unit is powered and on this network; the firewall allows "
+                          "UDP %1 and %2; this computer and the unit are on the same subnet.")
+        .arg(DiscoveryPort)
+        .arg(LinkPort);
+}
+
 TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     : Drawer(QStringLiteral("Target Device"), 360, Drawer::RightSide, parent)
 {
@@ -188,6 +200,27 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     DevicesListView->viewport()->installEventFilter(new TItemClickFilter(this));
     body()->setContentsMargins(0, 0, 0, 0);
     body()->addWidget(DevicesListView, 1);
+
+    // Over the empty list, where the first item would be: not an item, so positions and
+    // counts stay those of the units.
+    EmptyListNotice = new QLabel(DevicesListView->viewport());
+    EmptyListNotice->setObjectName(QStringLiteral("EmptyDevicesListNotice"));
+    EmptyListNotice->setTextFormat(Qt::PlainText);
+    EmptyListNotice->setWordWrap(true);
+    EmptyListNotice->setEnabled(false);
+    EmptyListNotice->setMargin(8);
+    EmptyListNotice->setFont(ListFont(MainTextPoints - 2));
+    auto* overlay = new QVBoxLayout(DevicesListView->viewport());
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->addWidget(EmptyListNotice);
+    overlay->addStretch(1);
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setSingleShot(true);
+    FSearchTimer->setInterval(SearchMilliseconds);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { EndSearching(); });
+    connect(this, &Drawer::startsShowing, this, [this] { StartSearching(); });
+    connect(this, &Drawer::startsHiding, FSearchTimer, &QTimer::stop);
+    UpdateEmptyListNotice();
 
     // Footer under the list, outside the scrolling body.
     auto* footer = new QWidget(this);
@@ -222,6 +255,33 @@ QRect TTargetDeviceSelector::AccessoryRect(const QRect& itemRect)
             itemRect.center().y() - AccessoryHeight / 2 + 1, AccessoryWidth, AccessoryHeight};
 }
 
+void TTargetDeviceSelector::StartSearching()
+{
+    FSearching = true;
+    FSearchTimer->start();
+    UpdateEmptyListNotice();
+}
+
+void TTargetDeviceSelector::EndSearching()
+{
+    FSearching = false;
+    FSearchTimer->stop();
+    UpdateEmptyListNotice();
+}
+
+void TTargetDeviceSelector::UpdateEmptyListNotice()
+{
+    const bool empty = DevicesListView->count() == 0;
+    EmptyListNotice->setVisible(empty);
+    if (!empty) return;
+    if (FSearching) {
+        EmptyListNotice->setText(QStringLiteral("Searching..."));
+        return;
+    }
+    const QString where = LocalNetwork ? LocalNetwork() : QString();
+    EmptyListNotice->setText(QStringLiteral("No Vexlo units found on ") + where + u'\n' + DiscoveryHints());
+}
+
 void TTargetDeviceSelector::VexloCommsListChange(const QList<TVexloUnitInfo>& units)
 {
     DevicesListView->clear();
@@ -236,6 +296,7 @@ void TTargetDeviceSelector::VexloCommsListChange(const QList<TVexloUnitInfo>& un
     // Keep showing what Done will take when the user has marked a unit that is still listed.
     const int marked = SelectedDevicePosition();
     if (marked >= 0) DevicesListView->setCurrentRow(marked);
+    UpdateEmptyListNotice();
     emit updateTargetDisplayRequested();
 }
 
@@ -294,6 +355,7 @@ void TTargetDeviceSelector::TargetDeviceSelectorDoneButtonClick()
 void TTargetDeviceSelector::RefreshDevicesListButtonClick()
 {
     DevicesListView->clear();
+    if (isOpen()) StartSearching();
     emit refreshRequested();
 }
 

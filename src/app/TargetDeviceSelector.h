@@ -35,6 +35,13 @@
 //     InitializeSelection()      forgets the marked unit (a new APP).
 //     AttachInformationPage(page) the page the accessory opens.
 //     AccessoryRect(itemRect)    where an item's arrow accessory (38 x 22) sits.
+//     LocalNetwork               hook: "<adapter> <address>" of the host, named by the line the
+//                                empty list shows.
+//     EmptyListNotice            a disabled line over the empty list: "Searching..." for the first
+//                                SearchMilliseconds after the drawer opens or the list is
+//                                refreshed, then "No Vexlo units found on <adapter> <address>" and
+//                                the hints; hidden while units are listed.
+//     EndSearching()             the searching time is over (its timer calls it).
 //   signals: targetChosen(serial, netbios), updateTargetDisplayRequested(), refreshRequested()
 //
 // The marked unit is kept by its full serial, not by its position, so a list rebuilt between
@@ -51,9 +58,11 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 class TDeviceInfoPage;
 
 using TDeviceValues = QMap<QString, QString>;
@@ -70,6 +79,8 @@ struct TTargetDevice
 TTargetDevice TargetFromValues(const TDeviceValues& values);
 void ShowTargetDeviceFields(QLineEdit* serialField, QLineEdit* netbiosField,
                             const QString& targetIPAddr);
+// What to check when no unit answers, as one line (the ports are those in use).
+QString DiscoveryHints();
 
 class TTargetDeviceSelector : public Drawer
 {
@@ -93,6 +104,12 @@ public:
     explicit TTargetDeviceSelector(QWidget* parent);
 
     std::function<QString()> TargetSerial;
+    std::function<QString()> LocalNetwork;
+
+    static constexpr int SearchMilliseconds = 3000;
+    QLabel* EmptyListNotice = nullptr;
+    bool Searching() const { return FSearching; }
+    void EndSearching();
 
     QPushButton* DoneButton = nullptr;
     QPushButton* RefreshDevicesListButton = nullptr;
@@ -121,6 +138,11 @@ signals:
     void refreshRequested();
 
 private:
+    void StartSearching();
+    void UpdateEmptyListNotice();
+
+    QTimer* FSearchTimer = nullptr;
+    bool FSearching = false;
     TDeviceInfoPage* FInfoPage = nullptr;
     bool FHasMark = false;
     TDeviceValues FMarked; // copied at the click

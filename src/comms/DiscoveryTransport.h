@@ -27,6 +27,8 @@ public:
     virtual bool IsDiscoveryActive() const = 0;
     // Sends from the discovery socket to 255.255.255.255 at the given port.
     virtual bool Broadcast(const QByteArray& data, quint16 port) = 0;
+    // The port the system chose for the discovery socket (0 while inactive or not known).
+    virtual quint16 LocalPort() const { return 0; }
 
     // Called for every datagram that arrives on the discovery socket.
     DatagramHandler OnDatagram;
@@ -44,6 +46,7 @@ public:
     bool ActivateSecond(const QString& address) override;
     bool IsDiscoveryActive() const override;
     bool Broadcast(const QByteArray& data, quint16 port) override;
+    quint16 LocalPort() const override { return DiscoveryPortInUse(); }
 
     // The port the system chose for the discovery socket (0 while inactive).
     quint16 DiscoveryPortInUse() const;

@@ -35,6 +35,12 @@ QString LocalMACFromQuery(const THostQuery& query)
     return mac ? FormatMACAddress(*mac) : FallbackMACAddress;
 }
 
+QString LocalAdapterFromQuery(const THostQuery& query)
+{
+    const THostAdapter* a = query.Ok ? FirstYieldingAdapter(query) : nullptr;
+    return a ? a->Name : QString();
+}
+
 THostQuery SystemHostNetwork::QueryAdapters() const
 {
     THostQuery q;
@@ -47,6 +53,7 @@ THostQuery SystemHostNetwork::QueryAdapters() const
             || f.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         THostAdapter a;
+        a.Name = iface.humanReadableName();
         a.MACAddr = iface.hardwareAddress();
         for (const QNetworkAddressEntry& e : iface.addressEntries())
             if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) a.IPv4Addrs << e.ip().toString();

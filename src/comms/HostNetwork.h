@@ -19,6 +19,7 @@ struct THostAdapter
 {
     QString MACAddr;         // as reported; normalised by LocalMACFromQuery
     QStringList IPv4Addrs;   // in the order the system reports them
+    QString Name;            // the adapter's name as the system shows it ("eth0", "Wi-Fi")
 };
 
 struct THostQuery
@@ -39,6 +40,8 @@ public:
 
 QString LocalIPFromQuery(const THostQuery& query);
 QString LocalMACFromQuery(const THostQuery& query);
+// The name of that same first adapter; empty when none qualified.
+QString LocalAdapterFromQuery(const THostQuery& query);
 
 // The real host: interfaces that are up, running, not loopback and carry an IPv4 address,
 // in the order the operating system lists them.

@@ -14,7 +14,9 @@ TTargetLink::TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObjec
     : QObject(parent), FTransport(transport), FEnv(std::move(env))
 {
     FTransport.setReceiver(
-        [this](const QByteArray& datagram, const QHostAddress& from) { receiveDatagram(datagram, from); });
+        [this](const QByteArray& datagram, const QHostAddress& from, quint16 fromPort) {
+            receiveDatagram(datagram, from, fromPort);
+        });
     FLANIPAddr = FEnv.LocalIPAddr ? FEnv.LocalIPAddr() : QString::fromLatin1(UnknownAddr);
 }
 
@@ -229,7 +231,26 @@ bool TTargetLink::sendToTarget(const QByteArray& datagram)
 {
     if (FTargetIPAddr.isEmpty())
         return false;
-    return FTransport.send(datagram, FTargetIPAddr, LinkPort);
+    const bool sent = FTransport.send(datagram, FTargetIPAddr, LinkPort);
+    if (FTap) {
+        // Every send is of the message in flight; one whose resend timer already runs has
+        // been sent before.
+        TTrafficEvent e;
+        e.Dir = TTrafficDir::Tx;
+        e.Bytes = datagram;
+        e.Peer = FTargetAddr;
+        e.PeerPort = LinkPort;
+        e.LocalPort = FTransport.localPort();
+        e.SendFailed = !sent;
+        if (const auto num = ParseHexField(QByteArrayView(datagram).sliced(LinkMsgNumOffset, LinkMsgNumLength)))
+            e.MsgNum = qint32(*num);
+        if (!FQueue.isEmpty() && FQueue.front().Msg.constData() == datagram.constData()) {
+            e.Kind = FQueue.front().TimerCnt != 0 ? TTrafficKind::Resend : TTrafficKind::Message;
+            e.Readback = !FQueue.front().Priority;
+        }
+        FTap->datagram(e);
+    }
+    return sent;
 }
 
 void TTargetLink::setTargetAddr(const QString& addr)
@@ -240,31 +261,59 @@ void TTargetLink::setTargetAddr(const QString& addr)
     FTargetAddr = addr.isEmpty() ? QHostAddress() : QHostAddress(addr);
 }
 
-void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress& from)
+void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress& from,
+                                  quint16 fromPort)
 {
+    auto tap = [&](TTrafficKind kind, TReplyIgnored why, qint32 num, bool readback, int skipped) {
+        TTrafficEvent e;
+        e.Dir = TTrafficDir::Rx;
+        e.Kind = kind;
+        static_assert(int(TTrafficIgnored::TooShort) == int(TReplyIgnored::TooShort) + 1
+                      && int(TTrafficIgnored::UnexpectedNumber) == int(TReplyIgnored::UnexpectedNumber) + 1);
+        e.Ignored = kind == TTrafficKind::Ignored ? TTrafficIgnored(int(why) + 1) : TTrafficIgnored::None;
+        e.Bytes = datagram;
+        e.Peer = from;
+        e.PeerPort = fromPort;
+        e.LocalPort = FTransport.localPort();
+        e.MsgNum = num;
+        e.Readback = readback;
+        e.Skipped = skipped;
+        FTap->datagram(e);
+    };
     TLinkFrameFault fault{};
     const auto reply = ParseLinkReply(datagram, &fault);
     if (!reply) {
         static_assert(int(TLinkFrameFault::BadNumber) == int(TReplyIgnored::BadNumber));
         ++FCounters.Ignored[int(fault)];
+        if (FTap)
+            tap(TTrafficKind::Ignored, TReplyIgnored(fault), -1, false, 0);
         return;
     }
     if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)) {
         ++FCounters.Ignored[int(TReplyIgnored::NotFromTarget)];
+        if (FTap)
+            tap(TTrafficKind::Ignored, TReplyIgnored::NotFromTarget, reply->MsgNum, false, 0);
         return;
     }
     // The unit answers with the number of the message it got: anything else answers no
     // message in flight (an answer to a resend already taken, or to nothing at all).
     if (FQueue.isEmpty() || reply->MsgNum != (FQueue.front().MsgNum & LinkMaxMsgNum)) {
         ++FCounters.Ignored[int(TReplyIgnored::UnexpectedNumber)];
+        if (FTap)
+            tap(TTrafficKind::Ignored, TReplyIgnored::UnexpectedNumber, reply->MsgNum, false, 0);
         return;
     }
     emit aboutToChange();
     setCommsLoss(false);
     // Values that cannot be converted are skipped by the handler; the reply still answers
     // the message, or one such value would stall the link for good.
+    int skipped = 0;
     if (FPlaying && FReplyHandler)
-        FCounters.SkippedRecords += quint64(qMax(0, FReplyHandler(reply->MsgNum, reply->Payload)));
+        skipped = qMax(0, FReplyHandler(reply->MsgNum, reply->Payload));
+    FCounters.SkippedRecords += quint64(skipped);
+    // Told before the next message goes out, so the answer comes before what it releases.
+    if (FTap)
+        tap(TTrafficKind::Reply, TReplyIgnored{}, reply->MsgNum, !FQueue.front().Priority, skipped);
     FQueue.pop();
     if (FQueue.isEmpty())
         return;
@@ -397,11 +446,12 @@ void TUdpLinkTransport::readPending()
     while (FSocket && FSocket->hasPendingDatagrams()) {
         QByteArray data(qMax<qint64>(FSocket->pendingDatagramSize(), 0), Qt::Uninitialized);
         QHostAddress from;
-        const qint64 n = FSocket->readDatagram(data.data(), data.size(), &from);
+        quint16 fromPort = 0;
+        const qint64 n = FSocket->readDatagram(data.data(), data.size(), &from, &fromPort);
         if (n < 0)
             break;
         data.truncate(n);
         if (FReceiver)
-            FReceiver(data, from);
+            FReceiver(data, from, fromPort);
     }
 }

@@ -19,7 +19,9 @@
 //   - StartPlay: binding.PrepareRunMode() then startPlay(request), then enable Timer1;
 //     leaving play: disable Timer1, stopPlay().
 
+#include "comms/LinkFrame.h"
 #include "comms/LinkQueue.h"
+#include "comms/TrafficTap.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -44,10 +46,13 @@ public:
     virtual bool isActive() const = 0;
     // One datagram to addr:port; false when it could not be sent.
     virtual bool send(const QByteArray& datagram, const QString& addr, quint16 port) = 0;
-    // Where received datagrams go, with their source address; the link installs itself here
-    // when it is built.
-    using Receiver = std::function<void(const QByteArray& datagram, const QHostAddress& from)>;
+    // Where received datagrams go, with their source address and port; the link installs
+    // itself here when it is built.
+    using Receiver =
+        std::function<void(const QByteArray& datagram, const QHostAddress& from, quint16 fromPort)>;
     virtual void setReceiver(Receiver receiver) { (void)receiver; }
+    // The port the system chose when binding (0 when not bound or not known).
+    virtual quint16 localPort() const { return 0; }
 };
 
 // The host and unit-table queries the link needs, as plain functions so the link does not
@@ -134,12 +139,15 @@ public:
     // from the target's address that carries the number of the message in flight is the
     // target's answer; anything else is ignored and counted by reason, so another host (or a
     // late or duplicated answer) can neither set values nor acknowledge a later message.
-    void receiveDatagram(const QByteArray& datagram, const QHostAddress& from);
+    void receiveDatagram(const QByteArray& datagram, const QHostAddress& from,
+                         quint16 fromPort = LinkPort);
 
     // --- settings ---
     void setTargetSerial(const QString& fullSerial) { FTargetSerial = fullSerial; }
     void setUpdateInterval(double seconds) { FUpdateInterval = seconds; }
     void setReplyHandler(ReplyHandler handler) { FReplyHandler = std::move(handler); }
+    // Told of every datagram sent and received while installed; null removes it.
+    void setTrafficTap(TTrafficTap* tap) { FTap = tap; }
     void setReadbackRequest(const QString& request) { FReadbackRequests = {request}; }
     // A write queued while nothing is in flight leaves at once instead of on the next tick.
     void setSendWritesAtOnce(bool on) { FSendWritesAtOnce = on; }
@@ -204,6 +212,7 @@ private:
     bool FCommsLoss = false;
     bool FPlaying = false;
     TLinkCounters FCounters;
+    TTrafficTap* FTap = nullptr;
 };
 
 // Drives a link's ticks from a timer on a 20 ms grid, but wakes only for the ticks that
@@ -259,7 +268,7 @@ public:
     bool bind(const QString& localAddr) override;
     bool isActive() const override;
     bool send(const QByteArray& datagram, const QString& addr, quint16 port) override;
-    quint16 localPort() const;
+    quint16 localPort() const override;
     // Deactivates the socket (window destruction).
     void close();
 

@@ -62,6 +62,11 @@ QString VexloComms::GetLocalIPAddr() const
     return LocalIPFromQuery(FHost->QueryAdapters());
 }
 
+QString VexloComms::GetLocalAdapterName() const
+{
+    return LocalAdapterFromQuery(FHost->QueryAdapters());
+}
+
 QString VexloComms::GetLocalMACAddr() const
 {
     return LocalMACFromQuery(FHost->QueryAdapters());
@@ -85,7 +90,20 @@ bool VexloComms::SendDiscoveryRequest()
     if (!FTransport->IsDiscoveryActive()) BindDiscoverySockets();
     const QString a = GetLocalIPAddr();
     bool sent = false;
-    if (const auto request = BuildDiscoveryRequest(a)) sent = FTransport->Broadcast(*request, DiscoveryPort);
+    if (const auto request = BuildDiscoveryRequest(a)) {
+        sent = FTransport->Broadcast(*request, DiscoveryPort);
+        if (FTap) {
+            TTrafficEvent e;
+            e.Dir = TTrafficDir::Tx;
+            e.Kind = TTrafficKind::DiscoveryRequest;
+            e.Bytes = *request;
+            e.Peer = QHostAddress::Broadcast;
+            e.PeerPort = DiscoveryPort;
+            e.LocalPort = FTransport->LocalPort();
+            e.SendFailed = !sent;
+            FTap->datagram(e);
+        }
+    }
     // A socket that could not be bound counts as no address, as it does when binding;
     // telling the window about A here would make the address flap every second.
     SetLocalIPAddr(FTransport->IsDiscoveryActive() ? a : UnknownAddress);
@@ -106,10 +124,20 @@ void VexloComms::Timer1Timer()
     }
 }
 
-void VexloComms::DiscoveryDatagramReceived(const QByteArray& data, const QHostAddress&, quint16 fromPort)
+void VexloComms::DiscoveryDatagramReceived(const QByteArray& data, const QHostAddress& from, quint16 fromPort)
 {
-    if (!IsDiscoveryReply(data, fromPort)) return;
-    const auto record = DecodeDiscoveryReply(data);
+    const auto record = IsDiscoveryReply(data, fromPort) ? DecodeDiscoveryReply(data) : std::nullopt;
+    if (FTap) {
+        TTrafficEvent e;
+        e.Dir = TTrafficDir::Rx;
+        e.Kind = record ? TTrafficKind::DiscoveryReply : TTrafficKind::Ignored;
+        e.Ignored = record ? TTrafficIgnored::None : TTrafficIgnored::NotUnitReply;
+        e.Bytes = data;
+        e.Peer = from;
+        e.PeerPort = fromPort;
+        e.LocalPort = FTransport->LocalPort();
+        FTap->datagram(e);
+    }
     if (!record) return;
     if (FTable.AddOrUpdateUnit(*record)) RaiseUnitListChange();
 }

@@ -14,6 +14,8 @@
 //   GetLocalIPAddr()          the host's IPv4 address now, "unknown" if it has none
 //   GetLocalMACAddr()         the host's MAC now ("02:00:00:00:00:00" if the query fails)
 //   LocalIPAddr()             the address the module last bound to / told about
+//   GetLocalAdapterName()     the name of the adapter that address belongs to
+//   SetTrafficTap(tap)        every discovery datagram in and out is shown to tap
 //   OnUnitListChange(sender)  raised (sender null) when the table changed
 //   OnIPAddressChange(sender, address)
 //                             raised (sender null) when the host address the module uses
@@ -26,6 +28,7 @@
 #include "comms/AddressMonitor.h"
 #include "comms/DiscoveryTransport.h"
 #include "comms/HostNetwork.h"
+#include "comms/TrafficTap.h"
 #include "comms/UnitTable.h"
 
 #include <QObject>
@@ -58,6 +61,10 @@ public:
     QString GetLocalIPAddr() const;
     QString GetLocalMACAddr() const;
     QString LocalIPAddr() const { return FLocalIPAddr; }
+    // The name of the adapter GetLocalIPAddr() takes its address from ("" when none).
+    QString GetLocalAdapterName() const;
+    // Told of every discovery datagram sent and received while installed; null removes it.
+    void SetTrafficTap(TTrafficTap* tap) { FTap = tap; }
 
     bool SendDiscoveryRequest();
     // Closes both sockets and binds them again on the host's current address.
@@ -89,4 +96,5 @@ private:
     bool FDiscoveryEnabled = false;
     quint64 FDiscoveryTicks = 0;
     QString FLocalIPAddr;
+    TTrafficTap* FTap = nullptr;
 };

@@ -254,6 +254,7 @@ void SimServer::LogDatagram(const QString& dir, const QString& unit, const QHost
     o[QStringLiteral("from")] = QStringLiteral("%1:%2").arg(from.toString()).arg(fromPort);
     o[QStringLiteral("to")] = QStringLiteral("%1:%2").arg(to.isNull() ? QStringLiteral("?") : to.toString()).arg(toPort);
     o[QStringLiteral("size")] = int(data.size());
+    o[QStringLiteral("hex")] = QString::fromLatin1(data.toHex());
     for (auto it = extra.begin(); it != extra.end(); ++it) o[it.key()] = it.value();
     FLog->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     FLog->flush();

@@ -1,0 +1,217 @@
+#include "app/TrafficPage.h"
+
+#include "app/ErrorReport.h"
+#include "app/TrafficMonitor.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int RefreshMs = 200;
+constexpr int PageWidth = 640;
+} // namespace
+
+TTrafficModel::TTrafficModel(const TTrafficMonitor& monitor, QObject* parent)
+    : QAbstractTableModel(parent), FMonitor(monitor)
+{
+    FFirst = FEnd = monitor.firstSeq();
+}
+
+int TTrafficModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FEnd - FFirst);
+}
+
+int TTrafficModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TTrafficModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const Titles[ColumnCount] = {"ms", "dir", "peer", "kind", "msg", "size", "content"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(Titles[section]) : QVariant();
+}
+
+QVariant TTrafficModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole))
+        return {};
+    // The rows shown are always still in the ring: sync() drops what fell out first.
+    const quint64 seq = FFirst + quint64(index.row());
+    if (seq < FMonitor.firstSeq() || seq >= FMonitor.endSeq())
+        return {};
+    const TTrafficEntry& entry = FMonitor.at(qsizetype(seq - FMonitor.firstSeq()));
+    const TTrafficEvent& e = entry.Event;
+    if (role == Qt::ForegroundRole) {
+        if (e.Kind == TTrafficKind::Ignored || e.SendFailed || e.Skipped > 0)
+            return QColor(0xb0, 0x20, 0x20);
+        if (e.Kind == TTrafficKind::Resend)
+            return QColor(0xa0, 0x60, 0x00);
+        return {};
+    }
+    switch (index.column()) {
+    case ColTime: return QString::number(entry.Ms, 'f', 1);
+    case ColDir: return TTrafficMonitor::dirText(e.Dir);
+    case ColPeer: return TTrafficMonitor::peerText(e);
+    case ColKind:
+        return e.Kind == TTrafficKind::Ignored ? QStringLiteral("ignored: ") + TTrafficMonitor::ignoredText(e.Ignored)
+                                               : TTrafficMonitor::kindText(e.Kind);
+    case ColMsg: return e.MsgNum >= 0 ? QVariant(e.MsgNum) : QVariant(QString());
+    case ColSize: return int(e.Bytes.size());
+    case ColContent: return FMonitor.content(entry);
+    default: return {};
+    }
+}
+
+bool TTrafficModel::sync()
+{
+    const quint64 first = FMonitor.firstSeq();
+    const quint64 end = FMonitor.endSeq();
+    if (first > FFirst) {
+        // Rows that fell out of the ring go first, so no row points at a dropped entry.
+        const quint64 gone = qMin(first, FEnd) - FFirst;
+        if (gone > 0) {
+            beginRemoveRows({}, 0, int(gone) - 1);
+            FFirst += gone;
+            endRemoveRows();
+        }
+        if (FFirst < first) // everything shown was dropped and more besides
+            FFirst = FEnd = first;
+    }
+    if (end <= FEnd)
+        return false;
+    beginInsertRows({}, int(FEnd - FFirst), int(end - FFirst) - 1);
+    FEnd = end;
+    endInsertRows();
+    return true;
+}
+
+void TTrafficModel::reset()
+{
+    beginResetModel();
+    FFirst = FEnd = FMonitor.endSeq();
+    endResetModel();
+}
+
+TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
+    : Drawer(QStringLiteral("Traffic"), PageWidth, Drawer::RightSide, parent), FMonitor(monitor)
+{
+    setObjectName(QStringLiteral("TrafficPage"));
+    CloseButton = addHeaderButton(QStringLiteral("Close"), QStringLiteral("TrafficCloseButton"));
+
+    CountersLabel = new QLabel(this);
+    CountersLabel->setObjectName(QStringLiteral("TrafficCounters"));
+    CountersLabel->setTextFormat(Qt::PlainText);
+    CountersLabel->setWordWrap(true);
+    CountersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* tools = new QHBoxLayout;
+    Filter = new QLineEdit(this);
+    Filter->setObjectName(QStringLiteral("TrafficFilter"));
+    Filter->setPlaceholderText(QStringLiteral("Filter (any text of a row)"));
+    Filter->setClearButtonEnabled(true);
+    PauseButton = new QPushButton(QStringLiteral("Pause"), this);
+    PauseButton->setObjectName(QStringLiteral("TrafficPauseButton"));
+    PauseButton->setCheckable(true);
+    ClearButton = new QPushButton(QStringLiteral("Clear"), this);
+    ClearButton->setObjectName(QStringLiteral("TrafficClearButton"));
+    tools->addWidget(Filter, 1);
+    tools->addWidget(PauseButton);
+    tools->addWidget(ClearButton);
+
+    FModel = new TTrafficModel(monitor, this);
+    FProxy = new QSortFilterProxyModel(this);
+    FProxy->setSourceModel(FModel);
+    FProxy->setFilterKeyColumn(-1);
+    FProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    Table = new QTableView(this);
+    Table->setObjectName(QStringLiteral("TrafficTable"));
+    Table->setModel(FProxy);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setWordWrap(false);
+    Table->setAlternatingRowColors(true);
+    Table->verticalHeader()->hide();
+    // Fixed row heights and column widths: nothing is measured per row, so thousands of rows
+    // cost only the ones on screen.
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 4);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Table->horizontalHeader()->setStretchLastSection(true);
+    const int digit = Table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widths[] = {9, 3, 17, 15, 7, 5};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        Table->setColumnWidth(c, widths[c] * digit + 12);
+
+    body()->setContentsMargins(4, 4, 4, 4);
+    body()->addWidget(CountersLabel);
+    body()->addLayout(tools);
+    body()->addWidget(Table, 1);
+    // The table scrolls itself; the drawer's own scroll area must not take its height.
+    scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(RefreshMs);
+    connect(FTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { refresh(); }); });
+    connect(this, &Drawer::startsShowing, this, [this] {
+        // As wide as the window allows: the content column is what the user reads.
+        if (parentWidget())
+            setDrawerWidth(qMin(PageWidth, parentWidget()->width()));
+        refresh();
+        FTimer->start();
+    });
+    connect(this, &Drawer::startsHiding, FTimer, &QTimer::stop);
+    connect(CloseButton, &QPushButton::clicked, this, &Drawer::close);
+    connect(PauseButton, &QPushButton::toggled, this, [this](bool paused) {
+        PauseButton->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        if (!paused)
+            refresh();
+    });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { FMonitor.clear(); });
+    connect(&monitor, &TTrafficMonitor::cleared, this, [this] {
+        FModel->reset();
+        refresh();
+    });
+    connect(Filter, &QLineEdit::textChanged, FProxy, &QSortFilterProxyModel::setFilterFixedString);
+}
+
+void TTrafficPage::refresh()
+{
+    CountersLabel->setText(countersText());
+    if (PauseButton->isChecked())
+        return;
+    // Follow the end unless the user has scrolled up to read.
+    QScrollBar* bar = Table->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    if (FModel->sync() && atEnd)
+        Table->scrollToBottom();
+}
+
+QString TTrafficPage::countersText() const
+{
+    const TTrafficCounters& c = FMonitor.counters();
+    auto n = [](quint64 v) { return QString::number(v); };
+    QStringList ignored;
+    for (int i = int(TTrafficIgnored::TooShort); i < TrafficIgnoredReasons; ++i)
+        ignored << TTrafficMonitor::ignoredText(TTrafficIgnored(i)) + u' ' + n(c.Ignored[i]);
+    return QStringLiteral("Messages sent %1, resent %2, acknowledged %3. Replies ignored: %4; values "
+                          "that cannot be converted %5. Discovery: %6 requests, %7 replies. Round trip "
+                          "median %8 ms, 99th percentile %9 ms. Readbacks %10/s. Queue %11.")
+        .arg(n(c.Sent), n(c.Resent), n(c.Acknowledged), ignored.join(QStringLiteral(", ")), n(c.Unconvertible),
+             n(c.DiscoveryRequests), n(c.DiscoveryReplies))
+        .arg(QString::number(FMonitor.rttMedianMs(), 'f', 1), QString::number(FMonitor.rttP99Ms(), 'f', 1),
+             QString::number(FMonitor.readbacksPerSecond(), 'f', 1),
+             QueueDepth ? QString::number(QueueDepth()) : QStringLiteral("-"));
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The "Traffic" drawer: every datagram the program sent and received, newest at the bottom,
+// with the counters since play started above it, Pause, Clear and a text filter.
+//
+// Public API
+//   TTrafficModel(monitor)        table model over the monitor's ring: time (ms since play
+//                                 started), direction, peer, kind, message number, size and the
+//                                 decoded content. sync() takes in what the ring gained and drops
+//                                 what fell out of it; the page calls it while open and not
+//                                 paused, so a closed view costs nothing.
+//   TTrafficPage(monitor, parent) the drawer; QueueDepth is asked for the counters line.
+//     Table, Filter, PauseButton, ClearButton, CountersLabel
+//     refresh()                   sync the rows and the counters now (the page does it every
+//                                 100 ms while open).
+//     countersText()              the counters line as shown.
+
+#include "designer/Drawer.h"
+
+#include <QAbstractTableModel>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+class TTrafficMonitor;
+
+class TTrafficModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum TColumn { ColTime, ColDir, ColPeer, ColKind, ColMsg, ColSize, ColContent, ColumnCount };
+
+    explicit TTrafficModel(const TTrafficMonitor& monitor, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Brings the rows in line with the ring; returns whether anything was added.
+    bool sync();
+    // Forgets every row (the monitor was cleared).
+    void reset();
+
+private:
+    const TTrafficMonitor& FMonitor;
+    quint64 FFirst = 0; // sequence number of row 0
+    quint64 FEnd = 0;   // one past the last row's
+};
+
+class TTrafficPage : public Drawer
+{
+    Q_OBJECT
+public:
+    TTrafficPage(TTrafficMonitor& monitor, QWidget* parent);
+
+    std::function<int()> QueueDepth;
+
+    QLabel* CountersLabel = nullptr;
+    QLineEdit* Filter = nullptr;
+    QPushButton* PauseButton = nullptr;
+    QPushButton* ClearButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QTableView* Table = nullptr;
+    TTrafficModel* Model() const { return FModel; }
+    QSortFilterProxyModel* Proxy() const { return FProxy; }
+
+    void refresh();
+    QString countersText() const;
+
+private:
+    TTrafficMonitor& FMonitor;
+    TTrafficModel* FModel = nullptr;
+    QSortFilterProxyModel* FProxy = nullptr;
+    QTimer* FTimer = nullptr;
+};

@@ -1,0 +1,457 @@
+// The traffic view and log: the rows of a scripted play session over the fake network (a
+// readback, its resend, the reply, a write, an ignored datagram of each reason and a value
+// that cannot be converted), the ring's bounds and what the view shows of it, the filter, the
+// JSON lines of the log, and where the drawer is opened from.
+
+#include "app/MainForm.h"
+#include "app/SettingsPage.h"
+#include "app/TrafficMonitor.h"
+#include "app/TrafficPage.h"
+#include "comms/DiscoveryDatagram.h"
+#include "comms/LinkFrame.h"
+#include "comms/PayloadRecord.h"
+#include "common/MainFormHome.h"
+
+#include "app/LibraryFlows.h"
+
+#include <QBuffer>
+#include <QGraphicsWidget>
+#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString UnitAddr = QStringLiteral("10.231.0.2");
+const QString UnitSerial = QStringLiteral("05-00000007");
+
+TControlRec Bound(quint8 kind, char id, int num, float x)
+{
+    TControlRec r;
+    InitControlRec(r);
+    r.CompType = kind;
+    r.X = x;
+    r.Y = 20;
+    r.width = 80;
+    r.height = 60;
+    r.VarID = quint8(id);
+    r.VarNum = quint8(num);
+    r.VarIndex = 255;
+    return r;
+}
+
+QByteArray WithChecksum(QByteArray body)
+{
+    return body + LinkChecksumText(LinkByteSum(body));
+}
+
+// A frame as a unit sends it, numbered num, carrying payload.
+QByteArray Frame(qint32 num, const QByteArray& payload)
+{
+    return BuildLinkFrame(u"00:04:A3:11:22:33", num, QByteArrayView(payload));
+}
+
+TTrafficEvent Event(TTrafficKind kind, int size, TTrafficIgnored why = TTrafficIgnored::None)
+{
+    TTrafficEvent e;
+    e.Dir = kind == TTrafficKind::Message || kind == TTrafficKind::Resend ? TTrafficDir::Tx : TTrafficDir::Rx;
+    e.Kind = kind;
+    e.Ignored = why;
+    e.Bytes = QByteArray(size, 'x');
+    e.Peer = QHostAddress(UnitAddr);
+    e.PeerPort = LinkPort;
+    return e;
+}
+
+// A design-mode window with a push button (U3) and an LED (U10), the unit 05-00000007 in the
+// table as the target, played with Test; Timer1 is ticked by hand.
+struct Session
+{
+    TMainFormHome Home;
+    std::unique_ptr<TMainForm> Form;
+
+    void start()
+    {
+        Home.Enter();
+        Form = Home.Make();
+        Form->show();
+        Form->CreateControl(Bound(otButton, 'U', 3, 20));
+        Form->CreateControl(Bound(otLED, 'U', 10, 120));
+        TVexloUnitIdentity unit;
+        unit.DevNo = 5;
+        unit.SerialNo = 7;
+        unit.NetBiosName = "PUMPROOM";
+        unit.IPv4 = {10, 231, 0, 2};
+        Home.Net->Comms->DiscoveryDatagramReceived(EncodeDiscoveryReply(unit), QHostAddress(UnitAddr), DiscoveryPort);
+        Form->Settings()->TargetDeviceSerialNumber->setText(UnitSerial);
+        QTest::mouseClick(Form->TestButton(), Qt::LeftButton);
+        Form->Timer1().stop();
+    }
+    RecordingLinkTransport& link() { return Home.Net->Link; }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            Form->Timer1Timer();
+    }
+    bool tickUntilSent(int count)
+    {
+        for (int i = 0; i < 200 && link().Sent.size() < count; ++i)
+            tick();
+        return link().Sent.size() >= count;
+    }
+    qint32 inFlight() const { return Form->Link().queue().front().MsgNum; }
+    void receive(const QByteArray& datagram, const QString& from = UnitAddr)
+    {
+        link().Receiver(datagram, QHostAddress(from), LinkPort);
+    }
+    // The view's rows as "kind|msg|content".
+    QStringList rows()
+    {
+        TTrafficModel* m = Form->TrafficPage()->Model();
+        m->sync();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, TTrafficModel::ColKind).data().toString() + u'|'
+                       + m->index(r, TTrafficModel::ColMsg).data().toString() + u'|'
+                       + m->index(r, TTrafficModel::ColContent).data().toString();
+        return out;
+    }
+};
+
+} // namespace
+
+class TestTraffic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptedSessionRows();
+    void ignoredDatagramShowsItsReason_data();
+    void ignoredDatagramShowsItsReason();
+    void ringKeepsItsBounds_data();
+    void ringKeepsItsBounds();
+    void viewFollowsTheRingAsRowsFallOut();
+    void filterKeepsMatchingRows_data();
+    void filterKeepsMatchingRows();
+    void pauseHoldsTheRowsAndClearEmptiesThem();
+    void logHoldsOneJsonLinePerDatagram();
+    void drawerOpensInEveryMode_data();
+    void drawerOpensInEveryMode();
+};
+
+void TestTraffic::scriptedSessionRows()
+{
+    Session s;
+    s.start();
+    QVERIFY(s.tickUntilSent(1)); // the readback request
+    const qint32 readback = s.inFlight();
+    s.tick(TTargetLink::ResendTicks); // no answer: sent again
+    QCOMPARE(s.link().Sent.size(), 2);
+    s.receive(Frame(readback, EncodePayloadRecord(1, u"1").toLatin1()));
+    const qint32 write = s.Form->Link().queueMessage(EncodePayloadRecord(0, u"U3=1"), true);
+    s.tick();
+    QCOMPARE(s.link().Sent.size(), 3);
+    s.receive(Frame(write, EncodePayloadRecord(1, u"on").toLatin1())); // the LED wants a number
+
+    const QStringList rows = s.rows();
+    QVERIFY(rows.size() >= 5);
+    // Before play: the discovery request of the new APP and the unit's reply.
+    QVERIFY2(rows.filter(QRegularExpression("^discovery request\\|\\|who is there\\? \\(host 10.231.0.1\\)$")).size() >= 1,
+             qPrintable(rows.join('\n')));
+    QVERIFY(rows.contains("discovery reply||Sn 05-00000007 \"PUMPROOM\" at 10.231.0.2"));
+    const QString led = QStringLiteral("(LED %1)").arg(s.Form->DesignControlList().at(1)->objectName());
+    const QString button = QStringLiteral("(Button %1)").arg(s.Form->DesignControlList().at(0)->objectName());
+    const QStringList expected = {
+        QStringLiteral("message|%1|0 \u2192 U3 %2, 1 \u2192 U10 %3").arg(readback).arg(button, led),
+        QStringLiteral("resend|%1|0 \u2192 U3 %2, 1 \u2192 U10 %3").arg(readback).arg(button, led),
+        QStringLiteral("reply|%1|1 \u2192 U10=1 %2").arg(readback).arg(led),
+        QStringLiteral("message|%1|0 \u2192 U3=1 %2").arg(write).arg(button),
+        QStringLiteral("reply|%1|1 \u2192 U10=on %2 value that cannot be converted").arg(write).arg(led),
+    };
+    QCOMPARE(rows.mid(rows.size() - expected.size()), expected);
+
+    const TTrafficCounters& c = s.Form->Traffic().counters();
+    QCOMPARE(c.Sent, quint64(2));
+    QCOMPARE(c.Resent, quint64(1));
+    QCOMPARE(c.Acknowledged, quint64(2));
+    QCOMPARE(c.ReadbackReplies, quint64(1));
+    QCOMPARE(c.Unconvertible, quint64(1));
+    const QString counters = s.Form->TrafficPage()->countersText();
+    QVERIFY2(counters.startsWith("Messages sent 2, resent 1, acknowledged 2."), qPrintable(counters));
+    QVERIFY2(counters.contains("values that cannot be converted 1"), qPrintable(counters));
+}
+
+void TestTraffic::ignoredDatagramShowsItsReason_data()
+{
+    QTest::addColumn<int>("kind"); // 0 too short, 1 bad checksum, 2 bad number, 3 other host, 4 stale
+    QTest::addColumn<QString>("row");
+    QTest::newRow("too short") << 0 << "ignored: too short||too short";
+    QTest::newRow("bad checksum") << 1 << "ignored: bad checksum||bad checksum";
+    QTest::newRow("bad number") << 2 << "ignored: bad message number||bad message number";
+    QTest::newRow("not from the target") << 3 << "ignored: not from the target|%1|not from the target: 1 \u2192 U10=1 %2";
+    QTest::newRow("unexpected number") << 4 << "ignored: unexpected number|%1|unexpected number: 1 \u2192 U10=1 %2";
+}
+
+void TestTraffic::ignoredDatagramShowsItsReason()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, row);
+    Session s;
+    s.start();
+    QVERIFY(s.tickUntilSent(1));
+    const qint32 num = s.inFlight();
+    const QByteArray good = Frame(num, EncodePayloadRecord(1, u"1").toLatin1());
+    QByteArray bad;
+    QString from = UnitAddr;
+    qint32 shownNum = num;
+    switch (kind) {
+    case 0: bad = good.left(LinkMinFrameLength - 1); break;
+    case 1: bad = good; bad[bad.size() - 1] = bad.at(bad.size() - 1) == '0' ? '1' : '0'; break;
+    case 2: bad = WithChecksum(good.left(LinkMsgNumOffset) + "ZZZZZZ" + good.mid(LinkMsgNumOffset + 6, good.size() - LinkMsgNumOffset - 10)); break;
+    case 3: bad = good; from = QStringLiteral("10.231.0.9"); break;
+    case 4: shownNum = num + 7; bad = Frame(shownNum, EncodePayloadRecord(1, u"1").toLatin1()); break;
+    }
+    s.receive(bad, from);
+    const QStringList rows = s.rows();
+    const QString led = QStringLiteral("(LED %1)").arg(s.Form->DesignControlList().at(1)->objectName());
+    QCOMPARE(rows.last(), row.contains("%1") ? row.arg(shownNum).arg(led) : row);
+    // Not taken: the message is still in flight and no control changed.
+    QCOMPARE(s.inFlight(), num);
+    const int reason = kind + int(TTrafficIgnored::TooShort);
+    QCOMPARE(s.Form->Traffic().counters().Ignored[reason], quint64(1));
+    QVERIFY(s.Form->TrafficPage()->countersText().contains(
+        TTrafficMonitor::ignoredText(TTrafficIgnored(reason)) + QStringLiteral(" 1")));
+}
+
+void TestTraffic::ringKeepsItsBounds_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("eventSize");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("10 000 rows, 10 050 datagrams") << 10000 << TTrafficMonitor::DefaultByteBudget << 10050 << 48 << 10000;
+    QTest::newRow("under the bound") << 10000 << TTrafficMonitor::DefaultByteBudget << 9999 << 48 << 9999;
+    QTest::newRow("bytes bound first") << 10000 << qint64(1000) << 50 << 100 << 10;
+    QTest::newRow("one datagram over the byte bound alone") << 10 << qint64(50) << 3 << 100 << 1;
+}
+
+void TestTraffic::ringKeepsItsBounds()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, bytes);
+    QFETCH(int, events);
+    QFETCH(int, eventSize);
+    QFETCH(int, kept);
+    TTrafficMonitor monitor;
+    monitor.setCapacity(rows, bytes);
+    for (int i = 0; i < events; ++i) {
+        TTrafficEvent e = Event(TTrafficKind::Message, eventSize);
+        e.MsgNum = i;
+        monitor.datagram(e);
+    }
+    QCOMPARE(monitor.size(), qsizetype(kept));
+    QCOMPARE(monitor.firstSeq(), quint64(events - kept));
+    // The newest are kept, oldest first.
+    QCOMPARE(monitor.at(0).Event.MsgNum, events - kept);
+    QCOMPARE(monitor.at(monitor.size() - 1).Event.MsgNum, events - 1);
+    // Every event was counted, kept or not.
+    QCOMPARE(monitor.counters().Sent, quint64(events));
+}
+
+void TestTraffic::viewFollowsTheRingAsRowsFallOut()
+{
+    TTrafficMonitor monitor;
+    monitor.setCapacity(100);
+    TTrafficModel model(monitor);
+    auto feed = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TTrafficEvent e = Event(TTrafficKind::Message, 42);
+            e.MsgNum = int(monitor.endSeq());
+            monitor.datagram(e);
+        }
+    };
+    feed(60);
+    QVERIFY(model.sync());
+    QCOMPARE(model.rowCount(), 60);
+    feed(70); // 30 of the rows shown fall out
+    QVERIFY(model.sync());
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.index(0, TTrafficModel::ColMsg).data().toInt(), 30);
+    QCOMPARE(model.index(99, TTrafficModel::ColMsg).data().toInt(), 129);
+    feed(500); // everything shown falls out, and more
+    model.sync();
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.index(0, TTrafficModel::ColMsg).data().toInt(), 530);
+    QVERIFY(!model.sync());
+}
+
+void TestTraffic::filterKeepsMatchingRows_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("none") << "" << 7;
+    QTest::newRow("a reason") << "bad checksum" << 2;
+    QTest::newRow("any case") << "BAD CHECKSUM" << 2;
+    QTest::newRow("a kind") << "resend" << 1;
+    QTest::newRow("every ignored") << "ignored" << 3;
+    QTest::newRow("a peer") << "10.231.0.2:30302" << 7;
+    QTest::newRow("nothing") << "no such text" << 0;
+}
+
+void TestTraffic::filterKeepsMatchingRows()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, shown);
+    TMainFormHome home;
+    home.Enter();
+    auto form = home.Make();
+    TTrafficMonitor& monitor = form->Traffic();
+    monitor.clear();
+    for (const TTrafficEvent& e :
+         {Event(TTrafficKind::Message, 42), Event(TTrafficKind::Resend, 42), Event(TTrafficKind::Reply, 42),
+          Event(TTrafficKind::Ignored, 42, TTrafficIgnored::BadChecksum),
+          Event(TTrafficKind::Ignored, 42, TTrafficIgnored::BadChecksum),
+          Event(TTrafficKind::Ignored, 30, TTrafficIgnored::TooShort), Event(TTrafficKind::Message, 42)})
+        monitor.datagram(e);
+    TTrafficPage* page = form->TrafficPage();
+    page->open();
+    page->refresh();
+    QTest::keyClicks(page->Filter, filter);
+    QCOMPARE(page->Table->model()->rowCount(), shown);
+    page->Filter->clear();
+    QCOMPARE(page->Table->model()->rowCount(), 7);
+}
+
+void TestTraffic::pauseHoldsTheRowsAndClearEmptiesThem()
+{
+    TMainFormHome home;
+    home.Enter();
+    auto form = home.Make();
+    TTrafficPage* page = form->TrafficPage();
+    page->open();
+    form->Traffic().datagram(Event(TTrafficKind::Message, 42));
+    page->refresh();
+    const int before = page->Model()->rowCount();
+    QVERIFY(before >= 1);
+    QTest::mouseClick(page->PauseButton, Qt::LeftButton);
+    QVERIFY(page->PauseButton->isChecked());
+    form->Traffic().datagram(Event(TTrafficKind::Message, 42));
+    page->refresh();
+    QCOMPARE(page->Model()->rowCount(), before);
+    QTest::mouseClick(page->PauseButton, Qt::LeftButton); // resume takes the rows in
+    QCOMPARE(page->Model()->rowCount(), before + 1);
+    QTest::mouseClick(page->ClearButton, Qt::LeftButton);
+    QCOMPARE(page->Model()->rowCount(), 0);
+    QCOMPARE(form->Traffic().size(), qsizetype(0));
+    form->Traffic().datagram(Event(TTrafficKind::Reply, 42));
+    page->refresh();
+    QCOMPARE(page->Model()->rowCount(), 1);
+}
+
+void TestTraffic::logHoldsOneJsonLinePerDatagram()
+{
+    QBuffer log;
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    Session s;
+    s.start();
+    s.Form->Traffic().openLog(&log);
+    QVERIFY(s.tickUntilSent(1));
+    const QByteArray sent = s.link().Sent.last().data;
+    const qint32 num = s.inFlight();
+    const QByteArray reply = Frame(num, EncodePayloadRecord(1, u"1").toLatin1());
+    s.receive(reply.left(30)); // too short
+    s.receive(reply);
+    const QList<QByteArray> lines = log.data().split('\n');
+    QCOMPARE(lines.size(), 4); // three lines and the empty rest after the last newline
+    QVERIFY(lines.last().isEmpty());
+    QList<QJsonObject> o;
+    for (int i = 0; i < 3; ++i) {
+        QJsonParseError error{};
+        o << QJsonDocument::fromJson(lines[i], &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
+    }
+    QCOMPARE(o[0]["dir"].toString(), "tx");
+    QCOMPARE(o[0]["peer"].toString(), "10.231.0.2:30302");
+    QCOMPARE(o[0]["kind"].toString(), "message");
+    QCOMPARE(o[0]["msg"].toInt(), num);
+    QCOMPARE(o[0]["len"].toInt(), sent.size());
+    QCOMPARE(QByteArray::fromHex(o[0]["hex"].toString().toLatin1()), sent);
+    QCOMPARE(o[0]["records"].toArray().at(1).toObject()["text"].toString(), "U10");
+    QCOMPARE(o[1]["kind"].toString(), "ignored");
+    QCOMPARE(o[1]["ignored"].toString(), "too short");
+    QCOMPARE(QByteArray::fromHex(o[1]["hex"].toString().toLatin1()), reply.left(30));
+    QCOMPARE(o[2]["dir"].toString(), "rx");
+    QCOMPARE(o[2]["kind"].toString(), "reply");
+    QCOMPARE(QByteArray::fromHex(o[2]["hex"].toString().toLatin1()), reply);
+    const QJsonObject rec = o[2]["records"].toArray().at(0).toObject();
+    QCOMPARE(rec["index"].toInt(), 1);
+    QCOMPARE(rec["text"].toString(), "1");
+    QCOMPARE(rec["ref"].toString(), "U10");
+    QCOMPARE(rec["control"].toString(), s.Form->DesignControlList().at(1)->objectName());
+    QVERIFY(o[2]["t"].toDouble() >= o[0]["t"].toDouble());
+}
+
+void TestTraffic::drawerOpensInEveryMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("design") << "design";
+    QTest::newRow("test") << "test";
+    QTest::newRow("stand-alone") << "stand-alone";
+}
+
+void TestTraffic::drawerOpensInEveryMode()
+{
+    QFETCH(QString, mode);
+    TMainFormHome home;
+    home.Enter();
+    std::unique_ptr<TMainForm> form;
+    if (mode == "stand-alone") {
+        auto designer = home.Make();
+        designer->Settings()->CurrentAppName->setText("Pumps");
+        designer->Flows().SaveAppButtonClick();
+        designer.reset();
+        home.Net = std::make_unique<FakeNetwork>();
+        TMainForm::Options o;
+        o.AppParam = QStringLiteral("Pumps");
+        o.Dialogs = &home.Dialogs;
+        o.Comms = home.Net->Comms.get();
+        o.LinkTransport = &home.Net->Link;
+        o.DataFolder = home.DataFolder();
+        o.ImportPath = home.Home.path() + "/Downloads";
+        o.DesktopFolder = home.Home.path() + "/Desktop";
+        form = std::make_unique<TMainForm>(o);
+    } else {
+        form = home.Make();
+    }
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (mode == "test")
+        QTest::mouseClick(form->TestButton(), Qt::LeftButton);
+    TTrafficPage* page = form->TrafficPage();
+    QVERIFY(!page->isOpen());
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(page->isOpen());
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!page->isOpen());
+    // From the settings page, which stand-alone mode reaches through the options button.
+    if (mode == "stand-alone")
+        QTest::mouseClick(form->PlayModeOptionsButton(), Qt::LeftButton);
+    else
+        form->SettingsPage()->open();
+    QVERIFY(form->SettingsPage()->isOpen());
+    QVERIFY(form->TrafficButton()->isVisibleTo(form->SettingsPage()));
+    QTest::mouseClick(form->TrafficButton(), Qt::LeftButton);
+    QVERIFY(page->isOpen());
+}
+
+QTEST_MAIN(TestTraffic)
+#include "tst_traffic.moc"
