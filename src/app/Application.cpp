@@ -3,6 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/ErrorReport.h"
+#include "app/FirstRun.h"
 #include "app/MainForm.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
@@ -84,7 +85,8 @@ int RunPanelforge(int argc, char** argv)
     SetShellOpenHandler([](const QString& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
     });
-    if (commandLine.SeedDemo) RunGuarded([] { SeedDemoLibrary(); });
+    bool librarySeeded = false;
+    if (commandLine.SeedDemo) RunGuarded([&librarySeeded] { librarySeeded = SeedDemoLibrary(); });
 
     // The traffic log is opened before anything is sent, so it holds the first datagram too.
     QFile trafficLog(commandLine.TrafficLog);
@@ -105,6 +107,7 @@ int RunPanelforge(int argc, char** argv)
     options.LinkTransport = &linkSocket;
     if (trafficLog.isOpen()) options.TrafficLog = &trafficLog;
     TMainForm form(options);
+    RunGuarded([&] { OpenDemoOnFirstRun(form, librarySeeded); });
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);
     form.show();

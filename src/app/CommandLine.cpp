@@ -66,7 +66,7 @@ struct TParser
     QCommandLineOption seedDemo{
         QStringLiteral("seed-demo-library"),
         QStringLiteral("Before the window opens, create a library holding the demo APP "
-                       "when there is no library yet.")};
+                       "when there is no library yet, and open that APP ready to play.")};
     QCommandLineOption trafficLog{
         QStringLiteral("traffic-log"),
         QStringLiteral("Write every datagram sent and received to FILE, one JSON object per line "

@@ -41,7 +41,7 @@ QList<TControlRec> DemoAppControls()
     QList<TControlRec> c;
 
     TControlRec title = place(otLabel, 12, 12, 410, 40);
-    title.Text = QStringLiteral("Panelforge Demo");
+    title.Text = QStringLiteral("Panelforge Demo: press Test");
     title.FontSize = 20;
     title.TextColor = 0xFF1A237E;
     c << title;
