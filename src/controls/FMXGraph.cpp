@@ -53,8 +53,13 @@ void TFMXGraph::SetMarkerColor(TAlphaColor c) { StoreAndRepaint(FMarkerColor, c)
 void TFMXGraph::SetGraphData(const QString& data)
 {
     const qsizetype n = std::min<qsizetype>(data.size(), MaxPoints);
+    std::array<quint16, MaxPoints> points;
     for (qsizetype i = 0; i < MaxPoints; ++i)
-        FPoints[size_t(i)] = i < n ? data[i].unicode() : NoPoint;
+        points[size_t(i)] = i < n ? data[i].unicode() : NoPoint;
+    // The readback hands over the whole series every time; most often it has not moved.
+    if (points == FPoints)
+        return;
+    FPoints = points;
     Repaint();
 }
 
@@ -105,11 +110,9 @@ QPointF TFMXGraph::PointPos(int i) const
     return QPointF(float(i) * sx + 2, Height() - 2 - (float(Point(i)) - FYAxisMinimum) * sy);
 }
 
-void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void TFMXGraph::PaintGrid(QPainter* painter)
 {
     const float W = Width(), H = Height();
-    painter->setRenderHint(QPainter::Antialiasing);
-    // The curve keeps 2 from every edge; a smaller box would draw it beyond them.
     if (W < 4 || H < 4)
         painter->setClipRect(boundingRect(), Qt::IntersectClip);
     FillRect(painter, rect(), FBoxBrush.Get(FBackgroundColor));
@@ -120,18 +123,36 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
                       [&](float x) { painter->drawLine(QPointF(x, 1), QPointF(x, H - 1)); });
     WalkHorizontalLines(H, FYAxisMinimum, FYAxisMaximum, FYAxisFreq,
                         [&](float y) { painter->drawLine(QPointF(1, y), QPointF(W - 1, y)); });
+}
+
+void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const float W = Width(), H = Height();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The curve keeps 2 from every edge; a smaller box would draw it beyond them.
+    if (W < 4 || H < 4)
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
+    const TGridKey key{W, H, FXAxisFreq, FYAxisFreq, FXAxisPoints, FYAxisMinimum, FYAxisMaximum,
+                       FBackgroundColor, FOutlineColor, FMarkerColor};
+    const bool opaqueBox = qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255;
+    FGridLayer.Draw(painter, boundingRect(), key, opaqueBox, [this](QPainter* p) { PaintGrid(p); });
 
     if (FActive && FXAxisPoints >= 2 && FYAxisMaximum > FYAxisMinimum) {
         painter->setPen(FCurvePen.Get(0xFFFF0000, 2));
         const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
 
+        // One call for all segments: the raster engine still draws each segment on its own
+        // (the same pixels as one call per segment), without the per-call overhead.
+        std::array<QLineF, MaxPoints> segments;
+        int count = 0;
         for (int i = 1; i < n; ++i) {
             const float a = FPoints[size_t(i - 1)];
             const float b = FPoints[size_t(i)];
             // A point outside the range breaks the curve on both sides of it.
             if (a > FYAxisMaximum || a < FYAxisMinimum || b > FYAxisMaximum || b < FYAxisMinimum)
                 continue;
-            painter->drawLine(PointPos(i - 1), PointPos(i));
+            segments[size_t(count++)] = QLineF(PointPos(i - 1), PointPos(i));
         }
+        painter->drawLines(segments.data(), count);
     }
 }

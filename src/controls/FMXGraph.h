@@ -69,6 +69,18 @@ private:
     TAlphaColor FOutlineColor = 0;
     TAlphaColor FMarkerColor = 0;
     std::array<quint16, MaxPoints> FPoints{};
+
+    // Everything the box and its grid depend on besides the transform.
+    struct TGridKey
+    {
+        float W = 0, H = 0;
+        float XAxisFreq = 0, YAxisFreq = 0, XAxisPoints = 0, YAxisMinimum = 0, YAxisMaximum = 0;
+        TAlphaColor BackgroundColor = 0, OutlineColor = 0, MarkerColor = 0;
+        bool operator==(const TGridKey&) const = default;
+    };
+    void PaintGrid(QPainter* painter);
+    // The box and grid change far less often than the curve.
+    TLayerCache<TGridKey> FGridLayer;
     TBrushSlot FBoxBrush;
     TPenSlot FOutlinePen;
     TPenSlot FGridPen;

@@ -34,11 +34,17 @@ void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     painter->setRenderHint(QPainter::Antialiasing);
     // The level bar keeps 3 from each side; a box narrower than that would draw it beyond
     // the control's edges.
-    if (Width() < 6 || Height() < 6)
-        painter->setClipRect(boundingRect(), Qt::IntersectClip);
+    const bool clipped = Width() < 6 || Height() < 6;
+    auto clip = [&](QPainter* p) {
+        if (clipped)
+            p->setClipRect(boundingRect(), Qt::IntersectClip);
+    };
+    clip(painter);
 
-    FillRect(painter, rect(), FBoxBrush.Get(BackgroundColor()));
-    StrokeRect(painter, rect(), FOutlinePen.Get(OutlineColor(), 2));
+    FBoxLayer.Draw(painter, boundingRect(), LayerKey(TScaleLayout(), true), OpaqueBox(), [&](QPainter* p) {
+        clip(p);
+        PaintBox(p, 0);
+    });
 
     // The level bar shows even at the minimum, 1 pixel high.
     FillRect(painter, LevelRect(), FLevelBrush.Get(0xFFFF0000));
@@ -49,6 +55,9 @@ void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     layout.halfThumb = 0;
     layout.tickColor = OutlineColor();
     layout.labelEnds = false;
-    PaintScale(painter, layout);
+    FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
+        clip(p);
+        PaintScale(p, layout);
+    });
     painter->setOpacity(opacity);
 }

@@ -23,7 +23,5 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    TBrushSlot FBoxBrush;
     TBrushSlot FLevelBrush;
-    TPenSlot FOutlinePen;
 };

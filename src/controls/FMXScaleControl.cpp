@@ -117,6 +117,36 @@ float TFMXScaleControl::ValueToPosOver(float len) const
 void TFMXScaleControl::InvalidateLabels()
 {
     FLabelsValid = false;
+    ++FLabelsVersion;
+}
+
+TFMXScaleControl::TLayerKey TFMXScaleControl::LayerKey(const TScaleLayout& layout, bool box) const
+{
+    TLayerKey key;
+    key.W = Width();
+    key.H = Height();
+    key.box = box;
+    key.background = FBackgroundColor;
+    key.outline = FOutlineColor;
+    key.layout = layout;
+    key.direction = FDirection;
+    key.showValues = FShowValues;
+    key.showTickMarks = FShowTickMarks;
+    key.tickMarkSize = FTickMarkSize;
+    key.fontColor = FFontColor;
+    key.labels = FLabelsVersion;
+    return key;
+}
+
+void TFMXScaleControl::PaintBox(QPainter* canvas, qreal inset)
+{
+    FillRect(canvas, rect().adjusted(inset, inset, -inset, -inset), FBoxBrush.Get(FBackgroundColor));
+    StrokeRect(canvas, rect(), FOutlinePen.Get(FOutlineColor, 2));
+}
+
+bool TFMXScaleControl::OpaqueBox() const
+{
+    return qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255;
 }
 
 void TFMXScaleControl::PrepareLabels()
@@ -139,6 +169,69 @@ void TFMXScaleControl::PrepareLabels()
     FLabelsValid = true;
 }
 
+template <class F>
+void TFMXScaleControl::WalkScale(const TScaleLayout& layout, int n, F&& at)
+{
+    const float W = Width();
+    const float H = Height();
+    const QRectF& T = layout.T;
+    const float spacing = layout.len / float(n);
+    const bool vertical = FDirection == dVertical;
+    float pos = float(vertical ? T.bottom() : T.right());
+    for (int i = 0; i <= n; ++i) {
+        const TLabel& label = FLabels[size_t(i)];
+        const float mw = float(label.size.width());
+        const float mh = float(label.size.height());
+        float x, y;
+        if (vertical) {
+            x = (float(T.width()) - mw) / 2;
+            y = std::max(std::min(pos - mh / 2, H - mh - 2), 2.0f);
+        } else {
+            x = std::max(std::min(float(T.right()) - pos + layout.halfThumb - mw / 2, W - mw - 2), 2.0f);
+            y = (float(T.height()) - mh) / 2;
+        }
+        const bool labelHere = FShowValues && (layout.labelEnds || (i > 0 && i < n)) && !label.text.isEmpty();
+        at(pos, QRectF(x, y, mw, mh), label, labelHere);
+        pos -= spacing;
+    }
+}
+
+bool TFMXScaleControl::ScaleIsDisjoint(const TScaleLayout& layout)
+{
+    const int n = TickCount();
+    if ((!FShowTickMarks && !FShowValues) || n < 0)
+        return true;
+    PrepareLabels();
+    const bool vertical = FDirection == dVertical;
+    const QRectF& T = layout.T;
+    const float across = float(vertical ? T.width() : T.height());
+    // Antialiased edges and glyph overhang reach a little beyond the nominal shapes.
+    constexpr float Reach = 2;
+    if (FShowTickMarks && (layout.len / float(n) < 2 * Reach || 2 * FTickMarkSize + 2 * Reach > across))
+        return false;
+    const float tickStart = float(vertical ? T.left() : T.top());
+    const float tickEnd = float(vertical ? T.right() : T.bottom());
+    bool disjoint = true;
+    bool first = true;
+    float prevStart = 0, prevEnd = 0;
+    WalkScale(layout, n, [&](float, const QRectF& r, const TLabel&, bool labelHere) {
+        if (!labelHere)
+            return;
+        const float a0 = float(vertical ? r.top() : r.left()) - Reach;
+        const float a1 = float(vertical ? r.bottom() : r.right()) + Reach;
+        if (!first && std::max(a0, prevStart) < std::min(a1, prevEnd))
+            disjoint = false;
+        first = false;
+        prevStart = a0;
+        prevEnd = a1;
+        const float c0 = float(vertical ? r.left() : r.top()) - Reach;
+        const float c1 = float(vertical ? r.right() : r.bottom()) + Reach;
+        if (FShowTickMarks && (c0 < tickStart + FTickMarkSize || c1 > tickEnd - FTickMarkSize))
+            disjoint = false;
+    });
+    return disjoint;
+}
+
 void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
 {
     if (!FShowTickMarks && !FShowValues)
@@ -153,9 +246,7 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
     const float W = Width();
     const float H = Height();
     const QRectF& T = layout.T;
-    const float spacing = layout.len / float(n);
     const bool vertical = FDirection == dVertical;
-    float pos = float(vertical ? T.bottom() : T.right());
 
     // Ticks longer than the box is wide, or labels larger than it, would spill past the
     // control's edges; only then is the drawing clipped (a clip costs little unturned but
@@ -176,36 +267,23 @@ void TFMXScaleControl::PaintScale(QPainter* canvas, const TScaleLayout& layout)
     canvas->setFont(FFont);
     const QPen& tickPen = FTickPen.Get(layout.tickColor, 1);
     const QPen& fontPen = FLabelPen.Get(FFontColor, 1);
-    for (int i = 0; i <= n; ++i) {
-        const TLabel& label = FLabels[size_t(i)];
-        const float mw = float(label.size.width());
-        const float mh = float(label.size.height());
-        float x, y;
+    WalkScale(layout, n, [&](float pos, const QRectF& r, const TLabel& label, bool labelHere) {
         canvas->setOpacity(1);
-        if (vertical) {
-            x = (float(T.width()) - mw) / 2;
-            y = std::max(std::min(pos - mh / 2, H - mh - 2), 2.0f);
-            if (FShowTickMarks) {
-                canvas->setPen(tickPen);
+        if (FShowTickMarks) {
+            canvas->setPen(tickPen);
+            if (vertical) {
                 canvas->drawLine(QPointF(T.left(), pos), QPointF(T.left() + FTickMarkSize, pos));
                 canvas->drawLine(QPointF(T.right() - FTickMarkSize, pos), QPointF(T.right(), pos));
-            }
-        } else {
-            x = std::max(std::min(float(T.right()) - pos + layout.halfThumb - mw / 2, W - mw - 2), 2.0f);
-            y = (float(T.height()) - mh) / 2;
-            if (FShowTickMarks) {
-                canvas->setPen(tickPen);
+            } else {
                 canvas->drawLine(QPointF(pos, T.top()), QPointF(pos, T.top() + FTickMarkSize));
                 canvas->drawLine(QPointF(pos, T.bottom() - FTickMarkSize), QPointF(pos, T.bottom()));
             }
         }
-        const bool labelHere = layout.labelEnds || (i > 0 && i < n);
-        if (FShowValues && labelHere && !label.text.isEmpty()) {
+        if (labelHere) {
             canvas->setPen(fontPen);
-            canvas->drawStaticText(QPointF(x, y), label.layout);
+            canvas->drawStaticText(r.topLeft(), label.layout);
         }
-        pos -= spacing;
-    }
+    });
     if (spills)
         canvas->restore();
 }

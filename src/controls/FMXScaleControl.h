@@ -102,9 +102,39 @@ protected:
         float halfThumb = 0; // label shift of the horizontal layout (the track bar's TS/2)
         TAlphaColor tickColor = 0;
         bool labelEnds = true; // the gauge leaves the two end labels out
+        bool operator==(const TScaleLayout&) const = default;
     };
     // The tick marks and labels, walked as both controls walk them.
     void PaintScale(QPainter* canvas, const TScaleLayout& layout);
+
+    // Everything the box (fill and outline) and the scale depend on besides the transform;
+    // both change far less often than the value. `box` tells a layer of box and scale from
+    // a scale alone.
+    struct TLayerKey
+    {
+        float W = 0, H = 0;
+        bool box = false;
+        TAlphaColor background = 0, outline = 0;
+        TScaleLayout layout;
+        TFMXTrackBarDirection direction = dVertical;
+        bool showValues = false, showTickMarks = false;
+        float tickMarkSize = 0;
+        TAlphaColor fontColor = 0;
+        quint64 labels = 0;
+        bool operator==(const TLayerKey&) const = default;
+    };
+    TLayerKey LayerKey(const TScaleLayout& layout, bool box) const;
+    // The box in BackgroundColor outlined in OutlineColor (2 wide, centred on the edge), its
+    // fill inset by `inset`; painted on its own, or with the scale over it.
+    void PaintBox(QPainter* canvas, qreal inset);
+    // Whether a copy of the box (and scale) gives exactly what direct painting gives: the box
+    // must be opaque (see TLayerCache).
+    bool OpaqueBox() const;
+    // Whether no two tick marks or labels touch the same pixels: only then is a copy of the
+    // scale alone, laid over what lies below it, exact.
+    bool ScaleIsDisjoint(const TScaleLayout& layout);
+    TLayerCache<TLayerKey> FBoxLayer;
+    TLayerCache<TLayerKey> FScaleLayer;
     // Stores a value without the setter's event and repaint (drag, paging and keys raise
     // their own events in their own order).
     void StoreValueQuietly(float v) { FValue = v; }
@@ -120,6 +150,9 @@ private:
     };
     void InvalidateLabels();
     void PrepareLabels();
+    // Calls at(pos, labelRect, label, labelHere) for each tick from the minimum end.
+    template <class F>
+    void WalkScale(const TScaleLayout& layout, int n, F&& at);
 
     float FUpdateInterval = 0;
     TFMXTrackBarDirection FDirection = dVertical;
@@ -144,6 +177,9 @@ private:
     // Label texts and sizes, rebuilt when the range, step, format or font change.
     std::vector<TLabel> FLabels;
     bool FLabelsValid = false;
+    quint64 FLabelsVersion = 0; // counts the changes of the label texts and font
+    TBrushSlot FBoxBrush;
+    TPenSlot FOutlinePen;
     TPenSlot FTickPen;
     TPenSlot FLabelPen;
 };

@@ -104,27 +104,45 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     painter->setRenderHint(QPainter::Antialiasing);
     // A box too small for its thumb draws the thumb beyond its edges; keep that inside the
     // area the scene repaints for this control.
-    if (TrackLength() <= 0 || W < 14 || H < 14)
-        painter->setClipRect(boundingRect(), Qt::IntersectClip);
-
-    FillRect(painter, rect().adjusted(1, 1, -1, -1), FBoxBrush.Get(BackgroundColor()));
-    StrokeRect(painter, rect(), FOutlinePen.Get(OutlineColor(), 2));
-
-    const float p = ValueToPos();
-    if (FShowProgress) {
-        const QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
-                                         : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
-        const QRectF inset = progress.adjusted(0.5, 0.5, -0.5, -0.5);
-        FillRect(painter, inset, FProgressBrush.Get(0xFF778899));
-        StrokeRect(painter, inset, FProgressPen.Get(0xFFFF0000, 1));
-    }
+    const bool clipped = TrackLength() <= 0 || W < 14 || H < 14;
+    auto clip = [&](QPainter* p) {
+        if (clipped)
+            p->setClipRect(boundingRect(), Qt::IntersectClip);
+    };
+    clip(painter);
 
     TScaleLayout layout;
     layout.T = TrackRect();
     layout.len = TrackLength();
     layout.halfThumb = TS / 2;
     layout.tickColor = MarkerColor();
-    PaintScale(painter, layout);
+
+    // The fill is inset by 1 and the outline reaches 1 in: both cut the pixels along the edge
+    // unless it falls on whole pixels.
+    const bool exact = OpaqueBox() && OnWholePixels(painter, rect());
+    if (!FShowProgress) {
+        // Nothing that moves lies between the box and the scale: one layer holds both.
+        FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, true), exact, [&](QPainter* p) {
+            clip(p);
+            PaintBox(p, 1);
+            PaintScale(p, layout);
+        });
+    } else {
+        FBoxLayer.Draw(painter, boundingRect(), LayerKey(TScaleLayout(), true), exact, [&](QPainter* p) {
+            clip(p);
+            PaintBox(p, 1);
+        });
+        const float p = ValueToPos();
+        const QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
+                                         : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
+        const QRectF inset = progress.adjusted(0.5, 0.5, -0.5, -0.5);
+        FillRect(painter, inset, FProgressBrush.Get(0xFF778899));
+        StrokeRect(painter, inset, FProgressPen.Get(0xFFFF0000, 1));
+        FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
+            clip(p);
+            PaintScale(p, layout);
+        });
+    }
     painter->setOpacity(opacity);
 
     if (FShowThumb) {

@@ -60,10 +60,8 @@ private:
     bool FSliderLocked = false;
     quint8 FVarUpdateType = 0;
     float FPrevPos = 0;
-    TBrushSlot FBoxBrush;
     TBrushSlot FProgressBrush;
     TBrushSlot FThumbBrush;
-    TPenSlot FOutlinePen;
     TPenSlot FProgressPen;
     TPenSlot FThumbPen;
     TPenSlot FCentrePen;

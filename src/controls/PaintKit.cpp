@@ -66,7 +66,8 @@ bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
         return false;
     const QPaintDevice* device = painter->device();
     const QTransform& T = painter->deviceTransform();
-    if (!device || T.type() >= QTransform::TxProject)
+    const bool square = (T.m12() == 0 && T.m21() == 0) || (T.m11() == 0 && T.m22() == 0);
+    if (!device || T.type() >= QTransform::TxProject || !square)
         return false;
     // What remains of the device transform without the world transform: the widget's place
     // in its window and the device pixel ratio. The copy is placed through it.
@@ -123,4 +124,11 @@ void TLayerImage::Blit(QPainter* painter) const
     painter->setWorldTransform(QTransform());
     painter->drawImage(FToLogical.map(QPointF(FOrigin)), FImage);
     painter->setWorldTransform(world);
+}
+
+bool OnWholePixels(const QPainter* painter, const QRectF& r)
+{
+    const QRectF d = painter->deviceTransform().mapRect(r);
+    auto whole = [](qreal v) { return v == std::round(v); };
+    return whole(d.left()) && whole(d.top()) && whole(d.right()) && whole(d.bottom());
 }

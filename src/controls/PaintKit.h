@@ -46,8 +46,14 @@ void StrokeEllipse(QPainter* canvas, const QRectF& r, const QPen& pen);
 // is painted with the painter's own transform less whole device pixels, so the copy lands on
 // exactly the pixels that painting directly gives. It is painted anew when the key (everything
 // the layer depends on) or that transform (size, rotation, scale, device pixel ratio, the
-// fraction of a pixel the control sits at) changes. Painting at an opacity below 1, in another
-// composition mode or under perspective goes direct.
+// fraction of a pixel the control sits at) changes.
+//
+// A copy equals direct painting only where each pixel of the layer is either painted once or
+// first covered opaquely (blending onto the cleared image and then onto the target rounds
+// differently from blending onto the target twice). So the kept image is used only for
+// layers the caller declares `exact` (its box fill and outline opaque), turned by a multiple
+// of 90 degrees, at an opacity of 1 and in the default composition mode; all else is painted
+// directly.
 class TLayerImage
 {
 public:
@@ -80,6 +86,10 @@ private:
     bool FValid = false;
 };
 
+// True when r's edges fall on whole device pixels (a layer whose fill and outline overlap
+// along an edge that cuts pixels is not exact).
+bool OnWholePixels(const QPainter* painter, const QRectF& r);
+
 template <class Key>
 class TLayerCache : public TLayerImage
 {
@@ -87,9 +97,9 @@ public:
     // Paints the layer that paintLayer(QPainter*) draws inside bounds (local coordinates),
     // from the kept image when it is current for `key`.
     template <class F>
-    void Draw(QPainter* painter, const QRectF& bounds, const Key& key, F&& paintLayer)
+    void Draw(QPainter* painter, const QRectF& bounds, const Key& key, bool exact, F&& paintLayer)
     {
-        if (!Prepare(painter, bounds)) {
+        if (!exact || !Prepare(painter, bounds)) {
             paintLayer(painter);
             return;
         }

@@ -3,25 +3,12 @@
 
 #include "controls/FMXGraph.h"
 #include "ControlTestKit.h"
+#include "TemplateGraph.h"
 
 #include <QTest>
 #include <cmath>
 
 namespace {
-// The designer's template graph, 100 x 100, range 0..255.
-TFMXGraph* TemplateGraph()
-{
-    auto* g = new TFMXGraph;
-    g->SetXAxisFreq(8);
-    g->SetYAxisFreq(32);
-    g->SetXAxisPoints(32);
-    g->SetYAxisMinimum(0);
-    g->SetYAxisMaximum(255);
-    g->SetBackgroundColor(0xFFFFFFFF);
-    g->SetOutlineColor(0xFF000000);
-    return g;
-}
-
 QString Series(std::initializer_list<int> values)
 {
     QString s;
@@ -112,6 +99,21 @@ void TestGraph::setGraphData()
     graph.SetGraphData(QString());
     QCOMPARE(graph.Point(0), TFMXGraph::NoPoint);
     QCOMPARE(graph.RepaintRequests(), repaints + 1);
+
+    // A series equal to the one shown, however it is spelled (past 128 points, or ending
+    // where the empty slots begin), asks for no repaint.
+    graph.SetGraphData(QString());
+    QCOMPARE(graph.RepaintRequests(), repaints + 1);
+    graph.SetGraphData(longSeries);
+    QCOMPARE(graph.RepaintRequests(), repaints + 2);
+    graph.SetGraphData(longSeries.left(128) + QStringLiteral("xyz"));
+    QCOMPARE(graph.RepaintRequests(), repaints + 2);
+    graph.SetGraphData(Series({10, 20}));
+    graph.SetGraphData(Series({10, 20}) + QChar(char16_t(TFMXGraph::NoPoint)));
+    QCOMPARE(graph.RepaintRequests(), repaints + 3);
+    graph.SetGraphData(Series({10, 21}));
+    QCOMPARE(graph.RepaintRequests(), repaints + 4);
+    QCOMPARE(graph.Point(1), quint16(21));
 }
 
 void TestGraph::templateGrid()

@@ -173,6 +173,17 @@ const std::vector<TPicture>& Pictures()
              return t;
          },
          20, 120},
+        {"track bar progress, labels over ticks",
+         [] {
+             auto* t = DesignTrackBar(40);
+             t->SetShowValues(true);
+             t->SetShowProgress(true);
+             t->SetTickMarkSize(14);
+             t->SetStep(5);
+             t->SetFontColor(0xC0FF00FF);
+             return t;
+         },
+         30, 160},
         {"track bar max below min",
          [] {
              auto* t = DesignTrackBar(0);
@@ -199,6 +210,15 @@ const std::vector<TPicture>& Pictures()
              return g;
          },
          250, 50},
+        {"gauge labels over ticks",
+         [] {
+             auto* g = Gauge(45);
+             g->SetShowValues(true);
+             g->SetTickMarkSize(12);
+             g->SetStep(4);
+             return g;
+         },
+         28, 150},
         {"gauge translucent",
          [] {
              auto* g = Gauge(35);
