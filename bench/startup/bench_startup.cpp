@@ -1,0 +1,109 @@
+// Start to first painted frame of the program playing a stand-alone APP of many controls,
+// against a bare Qt window holding a graphics view, started alternately in the same run on
+// an Xvfb display of its own (run inside scripts/isolated-lan; see README.md).
+//
+//   bench_startup [runs=9] [controls=100]
+//   bench_startup --bare          (the bare window itself, started by the benchmark)
+
+#include "WindowRig.h"
+
+#include <QApplication>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The least a graphics-view program does: a window, a view and one item; the same probe.
+int BareWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGraphicsScene scene(0, 0, 436, 510);
+    scene.addRect(0, 0, 436, 510, Qt::NoPen, QColor(0xF0, 0xF0, 0xFF));
+    auto* view = new QGraphicsView(&scene, &window);
+    view->setObjectName(QStringLiteral("DesktopView"));
+    column->addWidget(view);
+    window.resize(436, 560);
+    bool first = true;
+    struct Probe : QObject
+    {
+        bool* first;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (*first && event->type() == QEvent::Paint && watched->parent()
+                && watched->parent()->objectName() == QLatin1String("DesktopView")) {
+                *first = false;
+                QTimer::singleShot(0, [] {
+                    std::printf("first-frame %.6f\n", bench::MonotonicSeconds());
+                    std::fflush(stdout);
+                });
+            }
+            return false;
+        }
+    } probe;
+    probe.first = &first;
+    app.installEventFilter(&probe);
+    window.show();
+    return app.exec();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds from starting the process to its first-frame line.
+double StartOnce(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const double t0 = bench::MonotonicSeconds();
+    p.start(program, args);
+    const double t1 = bench::ReadFirstFrame(p);
+    bench::Stop(p);
+    return t1 > 0 ? (t1 - t0) * 1000 : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--bare")
+        return BareWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    bench::RequireIsolatedLan("bench_startup");
+    const QStringList args = app.arguments().mid(1);
+    const int runs = args.value(0, QStringLiteral("9")).toInt();
+    const int controls = args.value(1, QStringLiteral("100")).toInt();
+
+    bench::Home home;
+    const QString appName = QStringLiteral("Start%1").arg(controls);
+    home.saveApp(appName, controls, QStringLiteral("05-00000007"));
+    bench::Display display;
+    const QProcessEnvironment env = bench::WindowEnvironment(home, display, true);
+    const QString program = bench::BuildDir() + QStringLiteral("/src/app/panelforge");
+
+    std::vector<double> bare, full, ratio;
+    StartOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}, env); // warm the caches
+    StartOnce(program, {appName}, env);
+    for (int r = 0; r < runs; ++r) {
+        bare.push_back(StartOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}, env));
+        full.push_back(StartOnce(program, {appName}, env));
+        ratio.push_back(full.back() / bare.back());
+        std::printf("run %d: bare window %.1f ms, panelforge %s (%d controls) %.1f ms, ratio %.2f\n", r + 1,
+                    bare.back(), qPrintable(appName), controls, full.back(), ratio.back());
+    }
+    std::printf("median of %d: bare window %.1f ms, panelforge %.1f ms, ratio %.2f (goal <= 1.3); load %s\n", runs,
+                Median(bare), Median(full), Median(ratio), qPrintable(bench::LoadAverage()));
+    return 0;
+}
