@@ -90,8 +90,8 @@ int Log(int datagrams, const QString& path)
             const auto& p = pairs[size_t(i) % pairs.size()];
             monitor.datagram(p.first);
             monitor.datagram(p.second);
-            // The view takes rows in every 200 ms: at 10 000/s, every 2000 datagrams.
-            if (mode == 2 && i % 1000 == 999)
+            // The view takes rows in every 500 ms: at 10 000/s, every 5000 datagrams.
+            if (mode == 2 && i % 2500 == 2499)
                 model.sync();
         }
         const double cpu = CpuSeconds() - cpu0;

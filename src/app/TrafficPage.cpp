@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int RefreshMs = 200;
+constexpr int RefreshMs = 500; // the rows and counters keep up with a reader, not with the wire
 constexpr int PageWidth = 640;
 } // namespace
 
@@ -189,7 +189,10 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
 
 void TTrafficPage::refresh()
 {
-    CountersLabel->setText(countersText());
+    // An unchanged text would still lay the wrapped label out again.
+    const QString counters = countersText();
+    if (counters != CountersLabel->text())
+        CountersLabel->setText(counters);
     if (PauseButton->isChecked())
         return;
     // Follow the end unless the user has scrolled up to read.

@@ -11,7 +11,7 @@
 //   TTrafficPage(monitor, parent) the drawer; QueueDepth is asked for the counters line.
 //     Table, Filter, PauseButton, ClearButton, CountersLabel
 //     refresh()                   sync the rows and the counters now (the page does it every
-//                                 100 ms while open).
+//                                 500 ms while open).
 //     countersText()              the counters line as shown.
 
 #include "designer/Drawer.h"
