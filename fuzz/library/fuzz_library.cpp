@@ -6,6 +6,7 @@
 // Each reader of library text is one function below, all fed the same input, so a further
 // reader of the same format (text pasted from the clipboard) joins this target as one more.
 
+#include "PasteText.h"
 #include "library/LibraryEdit.h"
 
 #include <QXmlStreamReader>
@@ -60,5 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     readLibraryFile(bytes);
+    // The same bytes as text pasted from the clipboard.
+    if (!PasteTextHolds(bytes)) std::abort();
     return 0;
 }

@@ -414,6 +414,72 @@ QStringList ControlAttributeNames(quint8 compType)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Control elements
+
+// The record of the Control element the reader is on: every known attribute, whatever the kind.
+static TControlRec readControlElement(const QXmlStreamReader& r)
+{
+    TControlRec rec;
+    InitControlRec(rec);
+    rec.CompType = otNone;
+    for (const QXmlStreamAttribute& a : r.attributes()) {
+        const int k = attrIndex(a.qualifiedName());
+        if (k >= 0) readAttr(k, a.value().toString(), rec);
+    }
+    return rec;
+}
+
+// One Control element with the attribute set of its kind; content is the save number, or none.
+static void writeControlElement(QXmlStreamWriter& w, const TControlRec& rec, const QString& content)
+{
+    w.writeStartElement(QStringLiteral("Control"));
+    for (int a = 0; a < AttrCount; ++a)
+        if (writtenFor(a, rec.CompType)) w.writeAttribute(QString::fromUtf16(Attrs[a].name), attrText(a, rec));
+    if (!content.isEmpty()) w.writeCharacters(content);
+    w.writeEndElement();
+}
+
+static bool realKind(quint8 kind) { return kind != otNone && kind < CompTypeCount; }
+
+QString WriteControlsText(const QList<TControlRec>& controls)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    configure(w);
+    w.writeStartElement(QLatin1String(ControlsTextRoot));
+    for (const TControlRec& rec : controls)
+        if (realKind(rec.CompType)) writeControlElement(w, rec, QString());
+    w.writeEndElement();
+    return FinishLayout(out);
+}
+
+bool ReadControlsText(const QString& text, QList<TControlRec>& out)
+{
+    out.clear();
+    // Control lines copied out of a library file have no single root: they get one. A text
+    // with a declaration is a whole document already.
+    const bool document = QStringView(text).trimmed().startsWith(u"<?xml");
+    const QString root = QLatin1String(ControlsTextRoot);
+    QXmlStreamReader r(document ? text : u'<' + root + u'>' + text + QStringLiteral("</") + root + u'>');
+    r.setNamespaceProcessing(false);
+    QList<TControlRec> read;
+    try {
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement || r.qualifiedName() != u"Control") continue;
+            const TControlRec rec = readControlElement(r);
+            if (!realKind(rec.CompType)) continue; // as loading: no kind, no control
+            if (read.size() == MaxControlsText) return false;
+            read.append(rec);
+        }
+    } catch (const TLibraryError&) {
+        return false; // a value that does not convert: nothing, not the controls before it
+    }
+    if (r.hasError() || read.isEmpty()) return false;
+    out = read;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // APP elements
 
 void ReadAppElement(QXmlStreamReader& r, TAppSink& sink)
@@ -441,13 +507,7 @@ void ReadAppElement(QXmlStreamReader& r, TAppSink& sink)
                 sink.applySetting(TSettingKey(k), values);
             }
         } else if (name == u"Control") {
-            TControlRec rec;
-            InitControlRec(rec);
-            rec.CompType = otNone;
-            for (const QXmlStreamAttribute& a : r.attributes()) {
-                const int k = attrIndex(a.qualifiedName());
-                if (k >= 0) readAttr(k, a.value().toString(), rec);
-            }
+            const TControlRec rec = readControlElement(r);
             // No kind, or a type name that matched none: no control, and no error.
             if (rec.CompType != otNone && rec.CompType < CompTypeCount) sink.addControl(rec);
         }
@@ -465,15 +525,8 @@ void WriteAppElement(QXmlStreamWriter& w, const QString& name, const TDesignSett
         w.writeAttribute(SettingNames[size_t(k)], settingText(TSettingKey(k), settings));
     w.writeEndElement();
     const QString number = QString::number(saveNumber);
-    for (const TControlRec& rec : controls) {
-        if (rec.CompType == otNone || rec.CompType >= CompTypeCount) continue;
-        w.writeStartElement(QStringLiteral("Control"));
-        for (int a = 0; a < AttrCount; ++a)
-            if (writtenFor(a, rec.CompType))
-                w.writeAttribute(QString::fromUtf16(Attrs[a].name), attrText(a, rec));
-        w.writeCharacters(number);
-        w.writeEndElement();
-    }
+    for (const TControlRec& rec : controls)
+        if (realKind(rec.CompType)) writeControlElement(w, rec, number);
     w.writeEndElement();
 }
 

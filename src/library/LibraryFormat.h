@@ -33,6 +33,16 @@
 //                            FormatInterval/ParseInterval, FormatBool/ParseBool, ParseInteger.
 //   EscapedAppStartTag(name) `<APP AppName="...">` with the name escaped exactly as the writer
 //                            escapes it: the line that removal and export look for.
+//   WriteControlsText(controls)  controls copied to the clipboard: their Control elements, as
+//                            the library writes them (without a save number), inside one
+//                            PanelforgeControls element, in the library layout.
+//   ReadControlsText(text, out)  the controls of pasted text: every Control element of a
+//                            PanelforgeControls element, of an APP element or a whole library,
+//                            or Control elements alone (lines copied out of a library file).
+//                            All or nothing: false with nothing in out when the text is not
+//                            XML, a value does not convert, no Control has a real kind, or
+//                            there are more than MaxControlsText of them. Controls of no kind
+//                            are skipped, as loading skips them.
 
 #include "core/DesignModel.h"
 
@@ -134,6 +144,11 @@ QString FormatBool(bool b);
 bool ParseBool(const QString& s);
 
 QString EscapedAppStartTag(const QString& name);
+
+inline constexpr char ControlsTextRoot[] = "PanelforgeControls";
+inline constexpr int MaxControlsText = 1000;
+QString WriteControlsText(const QList<TControlRec>& controls);
+bool ReadControlsText(const QString& text, QList<TControlRec>& out);
 
 // Puts the output of an auto-formatting writer into the library layout (CR LF, final line end,
 // no leading blank line).

@@ -1,8 +1,10 @@
+#include "PasteText.h"
 #include "library/LibraryFormat.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 class TestLibraryFormat : public QObject
 {
@@ -204,6 +206,118 @@ private slots:
         QCOMPARE(EscapedAppStartTag(QStringLiteral("Demo")), QStringLiteral("<APP AppName=\"Demo\">"));
         QCOMPARE(EscapedAppStartTag(QStringLiteral("a&<>\"b")),
                  QStringLiteral("<APP AppName=\"a&amp;&lt;&gt;&quot;b\">"));
+    }
+
+    // Controls on the clipboard: the library's own Control lines, without the save number.
+    void controlsTextIsTheLibrarysControlXml()
+    {
+        QList<TControlRec> recs;
+        for (quint8 kind = otButton; kind <= otToggleButton; ++kind) {
+            TControlRec r;
+            r.CompType = kind;
+            r.X = 10 * kind;
+            r.Y = 22;
+            r.width = 120;
+            r.height = 60;
+            r.Text = QStringLiteral("a&b <%1>").arg(kind);
+            r.VarID = 'U';
+            r.VarNum = kind;
+            r.VarIndex = 3;
+            r.BackgroundColor = 0xFF102030;
+            recs.append(r);
+        }
+        const QString text = WriteControlsText(recs);
+        QString app;
+        QXmlStreamWriter w(&app);
+        w.setAutoFormatting(true);
+        w.setAutoFormattingIndent(2);
+        WriteAppElement(w, QStringLiteral("A"), TDesignSettings{}, recs, 7);
+        const QStringList appLines = FinishLayout(app).split(QStringLiteral("\r\n"));
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.first(), QStringLiteral("<PanelforgeControls>"));
+        QCOMPARE(lines.size(), recs.size() + 3); // root, controls, end tag, final line end
+        for (int i = 0; i < recs.size(); ++i) {
+            QString saved = appLines[2 + i];
+            saved.replace(QStringLiteral(">7</Control>"), QStringLiteral("/>"));
+            QCOMPARE(lines[1 + i], saved);
+        }
+        QList<TControlRec> read;
+        QVERIFY(ReadControlsText(text, read));
+        QCOMPARE(read.size(), recs.size());
+        QCOMPARE(read[0].Text, recs[0].Text);
+        QCOMPARE(read[3].VarNum, quint8(4));
+        QCOMPARE(WriteControlsText(read), text);
+    }
+
+    void controlsTextReadsLibraryPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("controls");
+        const QString one = QStringLiteral("<Control Type=\"LED\" X=\"2\" Y=\"2\" Width=\"30\" Height=\"30\">3</Control>");
+        QTest::newRow("one control line") << one << 1;
+        QTest::newRow("control lines of a library file") << "    " + one + "\r\n    " + one + "\r\n" << 2;
+        QTest::newRow("an APP element") << "<APP AppName=\"T\"><Settings DesktopColor=\"-1\"/>" + one + one + "</APP>" << 2;
+        QTest::newRow("a library with a declaration")
+            << "<?xml version=\"1.0\"?><PanelforgeDB IDCount=\"1\"><APPS><APP AppName=\"T\">" + one + "</APP></APPS></PanelforgeDB>" << 1;
+        QTest::newRow("a control of no kind is skipped") << one + "<Control Type=\"button\"/>" << 1;
+    }
+    void controlsTextReadsLibraryPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, controls);
+        QList<TControlRec> read;
+        QVERIFY(ReadControlsText(text, read));
+        QCOMPARE(read.size(), controls);
+        QCOMPARE(read[0].CompType, quint8(otLED));
+        QCOMPARE(read[0].width, 30.f);
+    }
+
+    // Not valid controls: nothing at all, never the controls before the fault.
+    void controlsTextRefusesAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString one = QStringLiteral("<Control Type=\"Button\" X=\"2\"/>");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("words") << "Tank pressure 42";
+        QTest::newRow("other XML") << "<html><b>bold</b></html>";
+        QTest::newRow("no real kind") << "<Control Type=\"Knob\" X=\"1\"/>";
+        QTest::newRow("second control does not convert") << one + "<Control Type=\"Button\" X=\"12.5\"/>";
+        QTest::newRow("cut short") << one + "<Control Type=\"But";
+        QTest::newRow("unknown entity") << one + "<Control Type=\"Button\" Text=\"&bogus;\"/>";
+        QTest::newRow("entities expanding past the reader's limit")
+            << "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><r><Control Type=\"Button\" Text=\"&d;&d;&d;&d;&d;&d;\"/></r>";
+        QTest::newRow("too many") << one.repeated(MaxControlsText + 1);
+    }
+    void controlsTextRefusesAllOrNothing()
+    {
+        QFETCH(QString, text);
+        QList<TControlRec> read{TControlRec{}};
+        QVERIFY(!ReadControlsText(text, read));
+        QVERIFY(read.isEmpty());
+    }
+
+    void pastedTextFuzzSmoke()
+    {
+        // Same entry point as fuzz_library: mutated clipboard texts never break its promises.
+        const QByteArray seeds[] = {
+            WriteControlsText({TControlRec{otButton, 2, 2, 30, 60}, TControlRec{otGraph, 40, 2, 50, 50}}).toUtf8(),
+            QByteArray("<APP AppName=\"A\"><Control Type=\"LED\" X=\"1\" VarID=\"U\" VarIndex=\"9\">1</Control></APP>"),
+        };
+        QRandomGenerator rng(1313);
+        int pasted = 0;
+        for (const QByteArray& seed : seeds) {
+            for (int i = 0; i < 1500; ++i) {
+                QByteArray d = rng.bounded(2) ? seed : seed.left(int(rng.bounded(seed.size() + 1)));
+                for (int k = int(rng.bounded(4)); k > 0 && !d.isEmpty(); --k)
+                    d[int(rng.bounded(d.size()))] = char(rng.bounded(256));
+                QVERIFY2(PasteTextHolds(d), d.constData());
+                QList<TControlRec> read;
+                pasted += ReadControlsText(QString::fromUtf8(d), read) ? 1 : 0;
+            }
+        }
+        QVERIFY(pasted > 0);
     }
 
     void mutatedInputsAreRejectedOrRead()
