@@ -142,11 +142,12 @@ inline bool ReadbackFuzzOne(const uint8_t* data, size_t size)
     const auto result = binding.ApplyReadback(replyNum, payload);
     const TAddressed addressed = Addressed(payload, KindCount);
     const auto& first = addressed.first;
+    // A count of skipped records (rather than a stop at the first): never more than the
+    // records that named a control, and the values that always convert are all taken.
     using TResult = std::remove_const_t<decltype(result)>;
-    if constexpr (std::is_integral_v<TResult> && !std::is_same_v<TResult, bool>) {
-        // A count of skipped records: never more than the records that named a control.
+    constexpr bool skipsRecords = std::is_integral_v<TResult> && !std::is_same_v<TResult, bool>;
+    if constexpr (skipsRecords)
         if (result < 0 || result > addressed.records) return false;
-    }
 
     for (int k = 0; k < KindCount; ++k) {
         const TShown after = Shown(items[k]);
@@ -158,6 +159,9 @@ inline bool ReadbackFuzzOne(const uint8_t* data, size_t size)
         if (after.msgNum != before[k].msgNum && after.msgNum != replyNum) return false;
         if (!first[k] && after != before[k]) return false; // nothing addressed it
         const bool taken = after.msgNum == replyNum;
+        const bool alwaysConverts =
+            Kinds[k] == otButton || Kinds[k] == otTextBox || Kinds[k] == otGraph;
+        if (skipsRecords && first[k] && alwaysConverts && !taken) return false;
         // Text and series are shown exactly as the first record for the control held them.
         if (Kinds[k] == otTextBox && taken && after.text != *first[k]) return false;
         if (Kinds[k] == otGraph && taken) {

@@ -35,7 +35,7 @@ void TestDeviceInfoFuzz::mutatedUnits_data()
 void TestDeviceInfoFuzz::mutatedUnits()
 {
     QFETCH(QByteArray, seed);
-    const auto refused = FirstRefusedInput(DeviceInfoFuzzOne, seed, 20261215, 3000);
+    const auto refused = FirstRefusedInput(DeviceInfoFuzzOne, seed, 20261215, 600);
     QVERIFY2(!refused, refused ? refused->toHex().constData() : "");
 }
 

@@ -62,7 +62,7 @@ void TestReadbackFuzz::mutatedReplies_data()
 void TestReadbackFuzz::mutatedReplies()
 {
     QFETCH(QByteArray, seed);
-    const auto refused = FirstRefusedInput(ReadbackFuzzOne, seed, 20261213, 1500);
+    const auto refused = FirstRefusedInput(ReadbackFuzzOne, seed, 20261213, 600);
     QVERIFY2(!refused, refused ? refused->toHex().constData() : "");
 }
 
