@@ -95,6 +95,8 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(int, pngSize);
+        if (path.contains(QStringLiteral("/man/")) && !PANELFORGE_HAVE_MANPAGES)
+            QSKIP("help2man was not found when the build was configured (scripts/deps installs it)");
         const QFileInfo info(installed(path));
         QVERIFY2(info.isFile() && info.size() > 0, qPrintable(path + u'\n' + FInstallLog));
         if (path.startsWith(QStringLiteral("bin/"))) QVERIFY(info.isExecutable());
@@ -203,6 +205,8 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(QByteArrayList, parts);
+        if (!PANELFORGE_HAVE_MANPAGES)
+            QSKIP("help2man was not found when the build was configured (scripts/deps installs it)");
         const TRun r = run(QStringLiteral("gzip"),
                            {QStringLiteral("-dc"),
                             installed(QStringLiteral("share/man/man1/%1.1.gz").arg(program))});
@@ -246,7 +250,8 @@ private slots:
                                   QStringLiteral("/usr/share/applications/%1.desktop").arg(AppId)));
         QVERIFY(QFileInfo::exists(
             root + QStringLiteral("/usr/share/icons/hicolor/scalable/apps/%1.svg").arg(AppId)));
-        QVERIFY(QFileInfo::exists(root + QStringLiteral("/usr/share/man/man1/panelforge.1.gz")));
+        if (PANELFORGE_HAVE_MANPAGES)
+            QVERIFY(QFileInfo::exists(root + QStringLiteral("/usr/share/man/man1/panelforge.1.gz")));
     }
 };
 
