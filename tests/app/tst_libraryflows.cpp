@@ -450,7 +450,7 @@ private slots:
     void librarySelectorListsSorted()
     {
         auto f = Make();
-        for (const QString name : {QStringLiteral("Zeta"), QStringLiteral("Alpha")}) {
+        for (const QString& name : {QStringLiteral("Zeta"), QStringLiteral("Alpha")}) {
             f->Settings()->CurrentAppName->setText(name);
             QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
         }

@@ -17,7 +17,7 @@ public:
     void SetAddress(const QString& ip, const QString& mac = QStringLiteral("aa:bb:cc:00:11:22"))
     {
         Query = THostQuery{};
-        if (!ip.isEmpty()) Query.Adapters << THostAdapter{mac, {ip}};
+        if (!ip.isEmpty()) Query.Adapters << THostAdapter{mac, {ip}, {}};
         Addresses = ip.isEmpty() ? QStringList{} : QStringList{ip};
     }
 

@@ -457,14 +457,14 @@ void TestDiscovery::hostAddressRules_data()
     QTest::newRow("query failed") << false << QList<THostAdapter>{} << "unknown" << "02:00:00:00:00:00";
     QTest::newRow("no adapter") << true << QList<THostAdapter>{} << "unknown" << "";
     QTest::newRow("first adapter wins")
-        << true << QList<THostAdapter>{{"52:54:00:ab:cd:ef", {"10.231.0.1", "10.231.0.9"}}, {"11:22:33:44:55:66", {"192.168.0.2"}}}
+        << true << QList<THostAdapter>{{"52:54:00:ab:cd:ef", {"10.231.0.1", "10.231.0.9"}, {}}, {"11:22:33:44:55:66", {"192.168.0.2"}, {}}}
         << "10.231.0.1" << "52:54:00:AB:CD:EF";
     QTest::newRow("adapter without anything skipped")
-        << true << QList<THostAdapter>{{"", {}}, {"11-22-33-44-55-66", {"192.168.0.2"}}} << "192.168.0.2"
+        << true << QList<THostAdapter>{{"", {}, {}}, {"11-22-33-44-55-66", {"192.168.0.2"}, {}}} << "192.168.0.2"
         << "11:22:33:44:55:66";
-    QTest::newRow("MAC but no address") << true << QList<THostAdapter>{{"11:22:33:44:55:66", {}}} << "unknown"
+    QTest::newRow("MAC but no address") << true << QList<THostAdapter>{{"11:22:33:44:55:66", {}, {}}} << "unknown"
                                         << "11:22:33:44:55:66";
-    QTest::newRow("address but no MAC") << true << QList<THostAdapter>{{"", {"10.0.0.1"}}} << "10.0.0.1"
+    QTest::newRow("address but no MAC") << true << QList<THostAdapter>{{"", {"10.0.0.1"}, {}}} << "10.0.0.1"
                                         << "02:00:00:00:00:00";
 }
 
