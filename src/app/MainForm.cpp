@@ -155,7 +155,6 @@ void TMainForm::BuildHeader()
     FPlayModeOptionsButton->setFixedSize(48, 48);
     FPlayModeOptionsButton->setText(QStringLiteral("\u22EE")); // a "details" glyph
     FPlayModeOptionsButton->setStyleSheet(QStringLiteral("font-size: 22pt;"));
-    FPlayModeOptionsButton->setToolTip(QStringLiteral("Options"));
     row->addWidget(FPlayModeOptionsButton);
 
     FDoneButton = ToolbarButton(QStringLiteral("DONE"), QStringLiteral("DoneButton"), FHeader);
@@ -168,6 +167,14 @@ void TMainForm::BuildHeader()
         ToolbarButton(QStringLiteral("Settings"), QStringLiteral("SettingsButton"), FHeader);
     row->addWidget(FSettingsButton);
 
+    const auto key = [](const QKeySequence& k) { return k.toString(QKeySequence::NativeText); };
+    FAddButton->setToolTip(QStringLiteral("Add a control to the desktop"));
+    FDoneButton->setToolTip(QStringLiteral("Finish moving the control (%1), or stop testing (%2)")
+                                .arg(key(Qt::Key_Escape), key(Qt::Key_F5)));
+    FTestButton->setToolTip(QStringLiteral("Try the APP with the target device (%1)").arg(key(Qt::Key_F5)));
+    FSettingsButton->setToolTip(QStringLiteral("Settings, the APP library and the target device; save (%1)")
+                                    .arg(key(QKeySequence(QKeySequence::Save))));
+    FPlayModeOptionsButton->setToolTip(QStringLiteral("Options: the target device, About and Exit APP"));
     auto guarded = [](auto fn) { return [fn] { RunGuarded(fn); }; };
     connect(FAddButton, &QPushButton::clicked, this, guarded([this] { AddButtonClick(); }));
     connect(FTestButton, &QPushButton::clicked, this, guarded([this] { TestButtonClick(); }));

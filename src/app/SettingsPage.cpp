@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,41 @@ QPushButton* CaptionedButton(const QString& caption, const QString& text, const 
 {
     Caption(caption, group);
     return Button(text, name, primary, group);
+}
+
+// What each row does, with its key where it has one; the row's caption and its input both say it.
+void SetRowTips(TSettingsPage& p)
+{
+    auto key = [](QKeySequence::StandardKey k) {
+        return QStringLiteral(" (") + QKeySequence(k).toString(QKeySequence::NativeText) + u')';
+    };
+    const QList<std::pair<QWidget*, QString>> tips = {
+        {p.GridSize, QStringLiteral("Spacing in pixels of the grid that controls snap to when moved, resized or nudged with the arrow keys")},
+        {p.DesktopColorBoxFrame, QStringLiteral("Colour of the desktop; click to choose it (shown once Done is pressed)")},
+        {p.DesktopOrientation, QStringLiteral("Screen orientations the APP allows when it runs")},
+        {p.TargetDevicePanel, QStringLiteral("The Vexlo unit the APP talks to; click to choose it")},
+        {p.UpdateInterval, QStringLiteral("How often, in seconds, the values of all bound variables are read back from the unit")},
+        {p.CurrentAppName, QStringLiteral("Name the APP is saved under in the library")},
+        {p.SaveAppButton, QStringLiteral("Save the current APP to the library under its name") + key(QKeySequence::Save)},
+        {p.CreateShortcutButton, QStringLiteral("Make a desktop shortcut that starts an APP of the library on its own")},
+        {p.LoadAppButton, QStringLiteral("Open an APP of the library for editing") + key(QKeySequence::Open)},
+        {p.ExportAppButton, QStringLiteral("Write an APP of the library to an .ADF file in Downloads")
+                                + QStringLiteral(" (") + QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText) + u')'},
+        {p.ImportAppButton, QStringLiteral("Open an .ADF file from Downloads as the current APP")},
+        {p.NewAppButton, QStringLiteral("Start a new, empty APP") + key(QKeySequence::New)},
+        {p.DeleteAppButton, QStringLiteral("Remove an APP from the library")},
+        {p.AboutButton, QStringLiteral("Version and information about Panelforge")},
+        {p.ExitApplicationButton, QStringLiteral("Stop the APP and close the program")},
+    };
+    for (const auto& [widget, tip] : tips) {
+        widget->setToolTip(tip);
+        // The caption above the input sits just before it in its group's layout.
+        QLayout* rows = widget->parentWidget() ? widget->parentWidget()->layout() : nullptr;
+        const int at = rows ? rows->indexOf(widget) : -1;
+        if (at > 0)
+            if (auto* caption = qobject_cast<QLabel*>(rows->itemAt(at - 1)->widget()))
+                caption->setToolTip(tip);
+    }
 }
 
 } // namespace
@@ -180,11 +216,13 @@ TSettingsPage::TSettingsPage(QWidget* parent)
                                    QStringLiteral("ExitApplicationButton"), false,
                                    ExitApplicationPanel);
     ExitApplicationPanel->hide();
+    SetRowTips(*this);
 }
 
 void TSettingsPage::SetDesktopColorBox(QWidget* box)
 {
     box->setParent(DesktopColorBoxFrame);
+    box->setToolTip(DesktopColorBoxFrame->toolTip());
     DesktopColorBoxFrame->layout()->addWidget(box);
 }
 

@@ -76,6 +76,7 @@ TEditOptionsDrawer::TEditOptionsDrawer(TAppState& state, QWidget* parent)
     setObjectName(QStringLiteral("EditOptions"));
     FDone = addHeaderButton(QStringLiteral("Done"), QStringLiteral("EditOptionsDoneButton"));
     FDone->setProperty("styleName", QStringLiteral("PrimaryButtonStyle"));
+    FDone->setToolTip(QStringLiteral("Apply these options to the control and close"));
     connect(FDone, &QPushButton::clicked, this, &TEditOptionsDrawer::EditOptionsDoneButtonClick);
 
     // Rows are placed at absolute positions; the area grows with them so the drawer scrolls.
@@ -210,6 +211,8 @@ void TEditOptionsDrawer::AddButtons()
     move->setStyleSheet(QStringLiteral("background: #2f6fd6; color: white; font-weight: bold; border-radius: 4px;"));
     move->setFont(RowFont(false));
     move->setGeometry(20, int(FNextRowY) + 12, 140, 40);
+    move->setToolTip(QStringLiteral("Apply these options, then move or resize the control on the desktop "
+                                    "(arrow keys nudge it; DONE or Esc ends)"));
     connect(move, &QPushButton::clicked, this, &TEditOptionsDrawer::MoveResizeButtonClick);
     move->show();
     auto* del = new QPushButton(QStringLiteral("Delete"), FArea);
@@ -218,12 +221,57 @@ void TEditOptionsDrawer::AddButtons()
     del->setStyleSheet(QStringLiteral("background: #c0392b; color: white; font-weight: bold; border-radius: 4px;"));
     del->setFont(RowFont(false));
     del->setGeometry(200, int(FNextRowY) + 12, 74, 40);
+    del->setToolTip(QStringLiteral("Remove the control from the desktop (Delete)"));
     connect(del, &QPushButton::clicked, this, &TEditOptionsDrawer::DeleteComponentButtonClick);
     del->show();
 }
 
+// What a row sets, shown by its caption and its inputs.
+static QString RowTip(int row)
+{
+    static const QStringList tips = {
+        QStringLiteral("Fill colour of the control; click to choose it"),
+        QStringLiteral("Colour of the control's border; click to choose it"),
+        QStringLiteral("Colour of the marker, ticks or trace; click to choose it"),
+        QStringLiteral("Colour of the lit lamp; click to choose it"),
+        QStringLiteral("Colour of the control's text; click to choose it"),
+        QStringLiteral("Text the control shows"),
+        QStringLiteral("Size of the control's text, 6 to 40"),
+        QStringLiteral("Turn of the control on the desktop"),
+        QStringLiteral("Send the value once the slider is let go, or all the while it moves"),
+        QStringLiteral("Variable of the unit the control is bound to: class letter (blank: not bound) and number"),
+        QStringLiteral("Element of the variable, for an indexed variable"),
+        QStringLiteral("Spacing of the tick marks"),
+        QStringLiteral("Value at the low end of the scale"),
+        QStringLiteral("Value at the high end of the scale"),
+        QStringLiteral("Number of points along the X axis"),
+        QStringLiteral("Spacing of the X-axis markers"),
+        QStringLiteral("Spacing of the Y-axis markers"),
+        QStringLiteral("Value at the bottom of the Y axis"),
+        QStringLiteral("Value at the top of the Y axis"),
+    };
+    return row >= 0 && row < tips.size() ? tips[row] : QString();
+}
+
 void TEditOptionsDrawer::AddRow(TRow row)
 {
+    // Everything this row adds gets the row's tip (the buttons have their own).
+    const QObjectList before = FArea->children();
+    struct TTip
+    {
+        TEditOptionsDrawer* d;
+        QObjectList before;
+        int row;
+        ~TTip()
+        {
+            for (QObject* o : d->FArea->children())
+                if (auto* w = qobject_cast<QWidget*>(o); w && !before.contains(o) && w->toolTip().isEmpty()) {
+                    w->setToolTip(RowTip(row));
+                    for (QWidget* inner : w->findChildren<QWidget*>())
+                        inner->setToolTip(RowTip(row));
+                }
+        }
+    } tip{this, before, int(row)};
     auto number = [this](const QString& caption, const QString& key, double min, double max) {
         AddCaption(caption);
         AddNumber(key, 172, 118, min, max);
