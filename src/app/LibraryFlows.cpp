@@ -5,6 +5,8 @@
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "designer/DesignUndo.h"
+#include "designer/Designer.h"
 #include "designer/Dialogs.h"
 #include "library/AppFiles.h"
 #include "library/Library.h"
@@ -14,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 void TMainFormSink::setAppName(const QString& name) { FForm.Settings()->CurrentAppName->setText(name); }
 
@@ -30,12 +33,24 @@ TLibraryFlows::TLibraryFlows(TMainForm& form) : QObject(&form), FForm(form)
     // APP and the restored workspace set the flag themselves once their fields are filled. The
     // grid size is not stored with an APP, and the window's place and size follow the window
     // manager and the screen as much as the user: neither counts.
+    // Each is a step of the design's history, which sets the flag when the APP differs from
+    // the one saved; consecutive changes of one setting make one step. The grid size is a
+    // step too, though never unsaved work.
     TSettingsPage* page = form.Settings();
-    auto changed = [this] { FForm.State().AppModified = true; };
-    connect(page->DesktopOrientation, &QComboBox::currentIndexChanged, this, changed);
-    connect(page->TargetDeviceSerialNumber, &QLineEdit::textChanged, this, changed);
-    connect(page->TargetDeviceNetbiosName, &QLineEdit::textChanged, this, changed);
-    connect(page->UpdateInterval, &QDoubleSpinBox::valueChanged, this, changed);
+    TDesignUndo& undo = form.Designer().Undo();
+    auto step = [&undo](const QString& text, int merge) { return [&undo, text, merge] { undo.Commit(text, merge); }; };
+    connect(page->DesktopOrientation, &QComboBox::currentIndexChanged, this,
+            step(QStringLiteral("Orientation"), TDesignUndo::mOrientation));
+    connect(page->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
+            step(QStringLiteral("Target Device"), TDesignUndo::mTarget));
+    connect(page->TargetDeviceNetbiosName, &QLineEdit::textChanged, this,
+            step(QStringLiteral("Target Device"), TDesignUndo::mTarget));
+    connect(page->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
+            step(QStringLiteral("Readback Interval"), TDesignUndo::mInterval));
+    connect(page->GridSize, &QSpinBox::valueChanged, this, [this, &undo](int grid) {
+        FForm.State().GridSize = grid; // before the step looks at it
+        undo.Commit(QStringLiteral("Grid Size"), TDesignUndo::mGrid);
+    });
 }
 
 QString TLibraryFlows::NotSavedText(const QString& first)
@@ -92,6 +107,7 @@ void TLibraryFlows::SaveApp(const QString& name)
 {
     FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
     FForm.State().AppModified = false;
+    FForm.Designer().Undo().MarkSaved();
     FOpenAppName = name;
     FForm.Dialogs().showMessage(QStringLiteral("APP Design  : ") + name +
                                 QStringLiteral("\n\r\n\rSaved to Library"));
@@ -100,6 +116,7 @@ void TLibraryFlows::SaveApp(const QString& name)
 void TLibraryFlows::ClearCurrentApp()
 {
     ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this] {
+        TDesignUndo::THold freshHistory(FForm.Designer().Undo());
         FOpenAppName.clear();
         FForm.InitializeSettings();
         FForm.RemoveAllControls();
@@ -152,11 +169,12 @@ void TLibraryFlows::DeleteApp(const QString& name)
                                              : name == FOpenAppName;
     if (!open) return;
     FOpenAppName.clear();
-    FForm.State().AppModified = true;
+    FForm.Designer().Undo().ForgetClean(); // unsaved work from here on, whatever is undone
 }
 
 void TLibraryFlows::OpenAppFromLibrary(const QString& name)
 {
+    TDesignUndo::THold freshHistory(FForm.Designer().Undo());
     FForm.CloseDrawersForLibraryAction();
     FOpenAppName.clear();
     FForm.InitializeSettings();
@@ -187,6 +205,7 @@ void TLibraryFlows::ImportListBoxItemClick(const QString& path)
     FForm.SettingsPage()->close();
     FForm.ImportSelector()->close();
     ConfirmDiscardChanges(NotSavedText(QStringLiteral("Current APP not yet Saved!")), [this, path] {
+        TDesignUndo::THold freshHistory(FForm.Designer().Undo());
         FOpenAppName.clear();
         FForm.InitializeSettings();
         FForm.RemoveAllControls();
@@ -196,6 +215,7 @@ void TLibraryFlows::ImportListBoxItemClick(const QString& path)
 
 void TLibraryFlows::ImportApp(const QString& path)
 {
+    TDesignUndo::THold freshHistory(FForm.Designer().Undo()); // no saved state: AppModified
     TMainFormSink sink(FForm);
     if (!::ImportApp(FForm.Library(), path, sink)) return;
     FForm.State().AppModified = true;

@@ -9,24 +9,30 @@
 #include "app/TargetDeviceSelector.h"
 #include "app/TrafficMonitor.h"
 #include "app/TrafficPage.h"
+#include "app/WindowTitle.h"
 #include "controls/FMXControl.h"
 #include "designer/ControlFactory.h"
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
 #include "designer/Designer.h"
+#include "designer/DesignClipboard.h"
+#include "designer/DesignUndo.h"
 #include "designer/Desktop.h"
 #include "designer/EditOptionsDrawer.h"
+#include "designer/EditorActions.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "core/WindowState.h"
 #include "library/AppFiles.h"
 #include "library/Library.h"
+#include "library/LibraryFormat.h"
 #include "app/LibrarySelector.h"
 #include "app/SettingsPage.h"
 #include "designer/Dialogs.h"
 #include "designer/Drawer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -93,7 +99,6 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
         FOwnDialogs = std::make_unique<MessageBoxDialogs>(this);
         FDialogs = FOwnDialogs.get();
     }
-    setWindowTitle(QStringLiteral("Panelforge"));
     resize(DesignedWidth, 700);
 
     auto* column = new QVBoxLayout(this);
@@ -303,6 +308,36 @@ void TMainForm::WireDesigner()
         FMovingControl = false;
         UpdateModeVisibility();
     });
+
+    // Editing around the desktop: the history keeps the settings the window holds.
+    FDesigner->AttachView(FView);
+    TDesignUndo& undo = FDesigner->Undo();
+    undo.CaptureSettings = [this] { return CurrentSettings(); };
+    undo.ApplySettings = [this](const TDesignSettings& s, int grid) {
+        for (TSettingKey key : {TSettingKey::DesktopColor, TSettingKey::TargetSerial, TSettingKey::TargetNetBios,
+                                TSettingKey::UpdateInterval, TSettingKey::DesktopOrientation})
+            ApplySetting(key, s);
+        FSettings->GridSize->setValue(grid);
+    };
+    // Controls travel on the clipboard in the library's own Control XML.
+    FDesigner->Clipboard().Codec = {&WriteControlsText, &ReadControlsText};
+    FDesigner->AnyDrawerOpen = [this] {
+        const QList<Drawer*> drawers = BackKeyOrder();
+        return std::any_of(drawers.begin(), drawers.end(), [](Drawer* d) { return d && d->isOpen(); });
+    };
+    TEditorActions& keys = FDesigner->Actions();
+    auto key = [this](QAction* a, auto fn) {
+        connect(a, &QAction::triggered, this, [fn] { RunGuarded(fn); });
+    };
+    key(keys.Save, [this] { FFlows->SaveAppButtonClick(); });
+    key(keys.New, [this] { FFlows->ClearCurrentApp(); });
+    key(keys.Open, [this] { FFlows->OpenLibrarySelectorFor(FSettings->LoadAppButton->objectName()); });
+    key(keys.Export, [this] { FFlows->OpenLibrarySelectorFor(FSettings->ExportAppButton->objectName()); });
+    key(keys.Test, [this] {
+        if (FState.TestMode) DoneButtonClick();
+        else if (!FMovingControl) TestButtonClick();
+    });
+    FollowWindowTitle(*this);
 }
 
 void TMainForm::WireSettingsPage()
@@ -429,6 +464,8 @@ void TMainForm::FormCreate()
     WireComms();
     WireSettingsPage();
     WireDesigner();
+    // Start-up fills the design field by field: its history starts with the result.
+    TDesignUndo::THold freshHistory(FDesigner->Undo());
     FAbout->SetVersionText(GetAppVersion(QStringLiteral(PANELFORGE_VERSION)));
 
     InitializeSettings();

@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
 #include "core/WindowState.h"
+#include "designer/DesignUndo.h"
+#include "designer/Designer.h"
 #include "designer/Dialogs.h"
 #include "library/Library.h"
 
@@ -51,6 +53,7 @@ void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
 
 void TMainForm::LoadApp(const QString& name)
 {
+    TDesignUndo::THold freshHistory(FDesigner->Undo()); // a loaded APP starts its own history
     TMainFormSink sink(*this);
     const QString message = FLibraryFile->LoadAppFromLibrary(name, sink);
     if (!message.isEmpty()) {

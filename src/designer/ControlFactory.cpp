@@ -99,7 +99,18 @@ QString TControlFactory::CreateControl(const TControlRec& r)
         ++FState.ControlNameCounter;
         name = DesignControlName(FState.ControlNameCounter);
     } while (FControls.Contains(name));
+    return Make(r, name) ? name : QString();
+}
 
+QGraphicsWidget* TControlFactory::CreateNamedControl(const TControlRec& r, const QString& name)
+{
+    if (name.isEmpty() || FControls.Contains(name))
+        return nullptr;
+    return Make(r, name);
+}
+
+QGraphicsWidget* TControlFactory::Make(const TControlRec& r, const QString& name)
+{
     TDesktopItem* item = nullptr;
     switch (r.CompType) {
     case otButton: {
@@ -231,11 +242,13 @@ QString TControlFactory::CreateControl(const TControlRec& r)
         break;
     }
     default:
-        return QString(); // no kind: nothing created, the design is unchanged
+        return nullptr; // no kind: nothing created, the design is unchanged
     }
     FControls.Append(item);
     FState.AppModified = true;
-    return name;
+    if (Hooks.Created)
+        Hooks.Created(item);
+    return item;
 }
 
 quint8 TControlFactory::KindOf(const QGraphicsWidget* c)

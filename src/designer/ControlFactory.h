@@ -33,6 +33,8 @@ struct TControlHooks
     // Design mode: selecting a control by name (true when found) and opening Edit Options.
     std::function<bool(const QString& name)> SelectControl;
     std::function<void()> BuildEditOptions;
+    // Every control made, by whatever path (the history records additions through it).
+    std::function<void(QGraphicsWidget* control)> Created;
 };
 
 class TControlFactory
@@ -47,6 +49,9 @@ public:
     // advances). A new control is disabled and ignores clicks until the selection is set or
     // cleared.
     QString CreateControl(const TControlRec& rec);
+    // Creates the control under a name it had before (undo, redo), leaving the counter alone;
+    // null when the name is empty or taken, or CompType is not 1 to 8.
+    QGraphicsWidget* CreateNamedControl(const TControlRec& rec, const QString& name);
     // The record of the design control at a position of the design list; the defaults when
     // the position holds none.
     TControlRec CaptureControl(int position) const;
@@ -67,6 +72,7 @@ public:
     void MyControlOnClick(TDesktopItem* Sender);
 
 private:
+    QGraphicsWidget* Make(const TControlRec& rec, const QString& name);
     bool DesignLook() const { return FState.DesignMode && !FState.TestMode; }
 
     TAppState& FState;

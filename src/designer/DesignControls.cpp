@@ -58,3 +58,21 @@ QList<QGraphicsWidget*> TDesignControls::Items() const
         out.append(p.data());
     return out;
 }
+
+void TDesignControls::Reorder(const QList<QGraphicsWidget*>& order)
+{
+    Prune();
+    QList<QPointer<QGraphicsWidget>> sorted;
+    for (QGraphicsWidget* c : order)
+        if (IndexOf(c) >= 0)
+            sorted.append(c);
+    for (const auto& p : FItems)
+        if (!order.contains(p.data()))
+            sorted.append(p);
+    FItems = sorted;
+    // Siblings of one Z stack in insertion order; a control made again goes back under the
+    // controls that came after it.
+    for (qsizetype i = FItems.size() - 2; i >= 0; --i)
+        if (FItems[i]->parentItem() == FItems[i + 1]->parentItem())
+            FItems[i]->stackBefore(FItems[i + 1]);
+}

@@ -21,6 +21,10 @@ public:
     QGraphicsWidget* At(int index) const;
     int Count() const;
     int IndexOf(const QGraphicsWidget* control) const;
+    // Puts the listed controls into this order, each on top of the one before it on the
+    // desktop, as loading them in this order would; controls not listed keep their places
+    // after them.
+    void Reorder(const QList<QGraphicsWidget*>& order);
     // The live controls in design order, for the play binding and for saving.
     QList<QGraphicsWidget*> Items() const;
 

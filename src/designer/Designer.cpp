@@ -4,8 +4,19 @@
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
+#include "designer/DesignClipboard.h"
+#include "designer/DesignUndo.h"
 #include "designer/Desktop.h"
 #include "designer/EditOptionsDrawer.h"
+#include "designer/EditorActions.h"
+#include "designer/SelectionFrame.h"
+#include "designer/SelectionSet.h"
+
+#include <QAction>
+#include <QGraphicsView>
+#include <QKeySequence>
+#include <QMenu>
+#include <QUndoStack>
 
 TDesigner::TDesigner(TAppState& state, QWidget* window)
     : QObject(window), FState(state), FDesktop(new TDesktop)
@@ -25,10 +36,311 @@ TDesigner::TDesigner(TAppState& state, QWidget* window)
     connect(FEditOptions, &TEditOptionsDrawer::moveResizeClicked, this, &TDesigner::MoveResizeButtonClick);
     connect(FEditOptions, &TEditOptionsDrawer::deleteClicked, this, &TDesigner::DeleteComponentButtonClick);
     connect(FEditOptions, &TEditOptionsDrawer::colourClicked, FColourSelector, &TColourSelectorDrawer::OpenFor);
+    WireEditing(window);
+}
+
+void TDesigner::WireEditing(QWidget* window)
+{
+    FUndo = std::make_unique<TDesignUndo>(FState, FControls, *FFactory);
+    FUndo->AfterApply = [this] { FollowUndo(); };
+    FClipboard = std::make_unique<TDesignClipboard>(FState, FControls, *FFactory, FDesktop);
+    FSelection = new TSelectionSet(FState, FControls, FDesktop, this);
+    FSelection->Selectable = [this] { return FState.DesignMode && !FState.TestMode && !FEditor->Moving(); };
+    connect(FEditor.get(), &TDesktopEditor::selectionReplaced, FSelection, &TSelectionSet::Forget);
+    connect(FSelection, &TSelectionSet::toggled, this, [this] {
+        if (FEditOptions->isOpen()) // it shows the control clicked last
+            FEditOptions->BuildEditOptions();
+    });
+    connect(FSelection, &TSelectionSet::bandMissed, this, [this] { FEditor->SelectControl(QString()); });
+    connect(FSelection, &TSelectionSet::contextMenuRequested, this, &TDesigner::ShowContextMenu);
+    AnyDrawerOpen = [this] {
+        return FAddOptions->isOpen() || FEditOptions->isOpen() || FColourSelector->isOpen();
+    };
+
+    // Completed edits become steps of the history; a control made alone (ADD) is one.
+    FFactory->Hooks.Created = [this](QGraphicsWidget* c) {
+        if (!FUndo->Batching())
+            Commit(QStringLiteral("Add"), {c});
+    };
+    connect(FEditor->Selection1(), &TSelectionFrame::released, this, [this] {
+        QGraphicsWidget* c = FEditor->Selected();
+        if (!c)
+            return;
+        bool resized = false;
+        for (const TNamedControl& was : FUndo->Current().Controls)
+            if (was.Name == c->objectName())
+                resized = was.Rec.width != float(c->size().width()) || was.Rec.height != float(c->size().height());
+        Commit(resized ? QStringLiteral("Resize") : QStringLiteral("Move"), {c});
+    });
+    connect(FDesktop, &TDesktop::fillColorChanged, this,
+            [this] { FUndo->Commit(QStringLiteral("Desktop Colour")); });
+    connect(FUndo.get(), &TDesignUndo::modifiedChanged, this, [this] { FSelection->Refresh(); });
+
+    FActions = new TEditorActions(window);
+    FActions->Stack = FUndo->Stack();
+    FActions->Designing = [this] { return FState.DesignMode; };
+    FActions->Editing = [this] { return FState.DesignMode && !FState.TestMode; };
+    FActions->SelectionCount = [this] { return int(FSelection->Controls().size()); };
+    connect(FActions->Undo, &QAction::triggered, this, &TDesigner::UndoStep);
+    connect(FActions->Redo, &QAction::triggered, this, &TDesigner::RedoStep);
+    connect(FActions->Cut, &QAction::triggered, this, &TDesigner::CutSelection);
+    connect(FActions->Copy, &QAction::triggered, this, &TDesigner::CopySelection);
+    connect(FActions->Paste, &QAction::triggered, this, [this] { PasteClipboard(); });
+    connect(FActions->Duplicate, &QAction::triggered, this, &TDesigner::DuplicateSelection);
+    connect(FActions->Delete, &QAction::triggered, this, &TDesigner::DeleteSelection);
+    connect(FActions->SelectAll, &QAction::triggered, this, &TDesigner::SelectAll);
+    connect(FActions->Escape, &QAction::triggered, this, &TDesigner::EscapeKey);
+    connect(FActions->EditOptions, &QAction::triggered, this, &TDesigner::OpenEditOptions);
+    const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int i = 0; i < FActions->Nudges.size(); ++i)
+        connect(FActions->Nudges[i], &QAction::triggered, this,
+                [this, i, steps] { Nudge(steps[i % 4][0], steps[i % 4][1], i >= 4); });
+}
+
+void TDesigner::AttachView(QGraphicsView* view) { FSelection->AttachView(view); }
+
+void TDesigner::Commit(const QString& verb, const QList<QGraphicsWidget*>& controls)
+{
+    QList<QGraphicsWidget*> live;
+    for (QGraphicsWidget* c : controls)
+        if (c)
+            live.append(c);
+    FUndo->Commit(live.isEmpty() ? verb : verb + u' ' + TDesignUndo::ControlsLabel(live));
+}
+
+void TDesigner::FollowUndo()
+{
+    FState.SelectedControl = FControls.Find(FState.SelectedName);
+    if (!FState.SelectedControl)
+        FState.SelectedName.clear();
+    FSelection->Refresh();
+    if (FEditor->Moving()) {
+        if (FState.SelectedControl)
+            FEditor->BeginMoveResize(); // around the control as it is now, watching it
+        else
+            FEditor->EndMoveResize();
+    } else {
+        FEditor->SetControlsEnabled(true, QString());
+    }
+    if (FEditOptions->isOpen()) {
+        if (FState.SelectedControl)
+            FEditOptions->BuildEditOptions();
+        else
+            FEditOptions->close();
+    }
+}
+
+void TDesigner::StopMoving()
+{
+    if (FEditor->Moving())
+        FEditor->EndMoveResize();
+}
+
+void TDesigner::UndoStep() { FUndo->Undo(); }
+
+void TDesigner::RedoStep() { FUndo->Redo(); }
+
+void TDesigner::CopySelection() { FClipboard->Copy(FSelection->Controls()); }
+
+void TDesigner::CutSelection()
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.isEmpty() || !FClipboard->Copy(controls))
+        return;
+    RemoveSelection(QStringLiteral("Cut"));
+}
+
+void TDesigner::SelectMade(const QList<QGraphicsWidget*>& made, const QString& verb)
+{
+    if (made.isEmpty())
+        return;
+    FEditor->SetControlsEnabled(true, QString());
+    FEditor->SelectControl(QString());
+    FSelection->Select(made);
+    Commit(verb, made);
+}
+
+void TDesigner::PasteClipboard(std::optional<QPointF> at)
+{
+    StopMoving();
+    QList<QGraphicsWidget*> made;
+    {
+        TDesignUndo::TBatch oneStep(*FUndo);
+        made = FClipboard->Paste(at);
+    }
+    SelectMade(made, QStringLiteral("Paste"));
+}
+
+void TDesigner::DuplicateSelection()
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.isEmpty())
+        return;
+    StopMoving();
+    QList<QGraphicsWidget*> made;
+    {
+        TDesignUndo::TBatch oneStep(*FUndo);
+        made = FClipboard->Duplicate(controls);
+    }
+    SelectMade(made, QStringLiteral("Duplicate"));
+}
+
+void TDesigner::DeleteSelection() { RemoveSelection(QStringLiteral("Delete")); }
+
+void TDesigner::RemoveSelection(const QString& verb)
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.isEmpty())
+        return;
+    const QString label = TDesignUndo::ControlsLabel(controls);
+    StopMoving();
+    for (QGraphicsWidget* c : controls)
+        FEditor->RemoveControl(c->objectName());
+    FEditor->SelectControl(QString());
+    FEditOptions->close();
+    FUndo->Commit(verb + u' ' + label);
+}
+
+void TDesigner::SelectAll()
+{
+    StopMoving();
+    FEditor->SelectControl(QString());
+    FSelection->Select(FControls.Items());
+}
+
+void TDesigner::EscapeKey()
+{
+    if (AnyDrawerOpen && AnyDrawerOpen())
+        return; // the key closes the drawer when it is let go
+    if (FEditor->Moving())
+        FEditor->EndMoveResize();
+    else
+        FEditor->SelectControl(QString());
+}
+
+namespace {
+// The next point of the lattice k*g + 2 from v in direction dir (-1 or 1).
+int NextOnGrid(int v, int dir, int g)
+{
+    const int offset = v - 2;
+    int k = offset / g;
+    if (offset % g != 0 && offset < 0)
+        --k; // floor
+    const bool on = offset == k * g;
+    if (dir > 0)
+        return (k + 1) * g + 2;
+    return on ? (k - 1) * g + 2 : k * g + 2;
+}
+} // namespace
+
+void TDesigner::Nudge(int dx, int dy, bool fine)
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.isEmpty())
+        return;
+    const int g = qMax(1, FState.GridSize);
+    QList<QPointF> to;
+    for (QGraphicsWidget* c : controls) {
+        int x = RoundHalfEvenToInt(c->pos().x());
+        int y = RoundHalfEvenToInt(c->pos().y());
+        if (fine) {
+            x += dx;
+            y += dy;
+        } else {
+            if (dx)
+                x = NextOnGrid(x, dx, g);
+            if (dy)
+                y = NextOnGrid(y, dy, g);
+        }
+        if (x < 0 || y < 0)
+            return; // the selection moves as one, and not off the desktop's top or left
+        to.append(QPointF(x, y));
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        controls[i]->setPos(to[i]);
+    if (FEditor->Moving())
+        FEditor->FitSelectionFrame();
+    FSelection->Refresh();
+    QStringList names;
+    for (QGraphicsWidget* c : controls)
+        names.append(c->objectName());
+    FUndo->Commit(QStringLiteral("Nudge ") + TDesignUndo::ControlsLabel(controls), TDesignUndo::mNudge, names);
+}
+
+void TDesigner::Align(TAlign how)
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.size() < AlignMinimum(how))
+        return;
+    QList<QRectF> boxes;
+    for (QGraphicsWidget* c : controls)
+        boxes.append(TSelectionSet::ShownRect(c));
+    const QList<QPointF> shifts = AlignShifts(how, boxes);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        controls[i]->setPos(controls[i]->pos() + shifts[i]);
+    FSelection->Refresh();
+    const bool distribute = how == TAlign::DistributeHorizontally || how == TAlign::DistributeVertically;
+    FUndo->Commit(distribute ? AlignCaption(how) : QStringLiteral("Align ") + AlignCaption(how));
+}
+
+void TDesigner::OpenEditOptions()
+{
+    if (!FEditor->Selected())
+        return;
+    StopMoving();
+    FEditOptions->BuildEditOptions();
+}
+
+QMenu* TDesigner::ShowContextMenu(QPointF at, QPoint globalPos)
+{
+    if (FMenu)
+        FMenu->close();
+    // A right-click on a control outside the selection selects it, as a click would, without
+    // opening Edit Options; nothing changes while a control is being moved.
+    QGraphicsWidget* hit = FSelection->ControlAt(at);
+    if (hit && !FEditor->Moving() && !FSelection->Controls().contains(hit))
+        FEditor->SelectControl(hit->objectName());
+    FActions->Refresh();
+
+    auto* menu = new QMenu(FDesktop && FDesktop->scene() && !FDesktop->scene()->views().isEmpty()
+                               ? FDesktop->scene()->views().first()
+                               : nullptr);
+    menu->setObjectName(QStringLiteral("DesktopContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(FActions->Undo);
+    menu->addAction(FActions->Redo);
+    menu->addSeparator();
+    menu->addAction(FActions->Cut);
+    menu->addAction(FActions->Copy);
+    // Pasted from the menu, controls land where it was opened.
+    QAction* paste = menu->addAction(QStringLiteral("Paste\t") + TEditorActions::KeyText(FActions->Paste),
+                                     this, [this, at] { PasteClipboard(at); });
+    paste->setObjectName(QStringLiteral("PasteHereAction"));
+    paste->setEnabled(FActions->Paste->isEnabled() && FClipboard->CanPaste());
+    menu->addAction(FActions->Duplicate);
+    menu->addAction(FActions->Delete);
+    menu->addSeparator();
+    QMenu* align = menu->addMenu(QStringLiteral("Align"));
+    align->setObjectName(QStringLiteral("AlignMenu"));
+    const int selected = int(FSelection->Controls().size());
+    for (TAlign how : AllAligns) {
+        if (how == TAlign::DistributeHorizontally)
+            align->addSeparator();
+        QAction* a = align->addAction(AlignCaption(how), this, [this, how] { Align(how); });
+        a->setEnabled(FActions->Delete->isEnabled() && selected >= AlignMinimum(how));
+    }
+    align->setEnabled(FActions->Delete->isEnabled() && selected >= 2);
+    menu->addSeparator();
+    menu->addAction(FActions->EditOptions);
+    menu->addAction(FActions->SelectAll);
+    FMenu = menu;
+    menu->popup(globalPos);
+    return menu;
 }
 
 TDesigner::~TDesigner()
 {
+    FUndo.reset(); // its steps rebuild through the factory; they go before it
     // The desktop owns the controls and the frame; it goes unless a scene has taken it.
     if (FDesktop && !FDesktop->scene())
         delete FDesktop;
@@ -60,7 +372,9 @@ void TDesigner::ApplyEditOptions()
 
 void TDesigner::EditOptionsDoneButtonClick()
 {
+    QGraphicsWidget* edited = FEditor->Selected();
     ApplyEditOptions();
+    Commit(QStringLiteral("Edit"), {edited});
     FEditor->SelectControl(QString());
     FEditOptions->close();
 }
@@ -71,15 +385,18 @@ void TDesigner::MoveResizeButtonClick()
     if (FState.SelectedName.isEmpty())
         return;
     ApplyEditOptions();
+    Commit(QStringLiteral("Edit"), {FEditor->Selected()});
     FEditor->BeginMoveResize();
 }
 
 void TDesigner::DeleteComponentButtonClick()
 {
     const int before = FControls.Count();
+    const QString label = TDesignUndo::ControlLabel(FEditor->Selected());
     FEditor->RemoveControl(FState.SelectedName);
     if (FControls.Count() != before)
         FState.AppModified = true; // the design that Save would store has changed
     FEditor->SelectControl(QString());
     FEditOptions->close();
+    FUndo->Commit(QStringLiteral("Delete ") + label);
 }

@@ -11,8 +11,11 @@
 //   connect(&FDesigner->Editor(), &TDesktopEditor::moveResizeStarted, ...); // toolbar
 //   ADD button -> FDesigner->AddOptions()->open();  DONE outside test -> Editor().EndMoveResize()
 //   Settings' desktop colour box click -> FDesigner->ColourSelector()->OpenFor(box)
+//   FDesigner->AttachView(view); FDesigner->Undo().CaptureSettings = ...; ApplySettings = ...
+//   FDesigner->Actions().Save -> the Save flow (and New, Open, Export, Test likewise)
 
 #include "core/AppState.h"
+#include "designer/AlignTools.h"
 #include "designer/ControlFactory.h"
 #include "designer/DesignControls.h"
 #include "designer/Desktop.h"
@@ -20,12 +23,20 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QGraphicsView;
+class QMenu;
 class QWidget;
 class TAddOptionsDrawer;
 class TColourSelectorDrawer;
+class TDesignClipboard;
+class TDesignUndo;
 class TEditOptionsDrawer;
+class TEditorActions;
+class TSelectionSet;
 
 class TDesigner : public QObject
 {
@@ -54,8 +65,45 @@ public:
     void MoveResizeButtonClick();
     void DeleteComponentButtonClick();
 
+    // --- editing around the desktop: history, clipboard, several controls, keys, menu ------
+    TDesignUndo& Undo() { return *FUndo; }
+    TDesignClipboard& Clipboard() { return *FClipboard; }
+    TSelectionSet& Selection() { return *FSelection; }
+    TEditorActions& Actions() { return *FActions; }
+    // The desktop view whose mouse selects several controls and opens the context menu.
+    void AttachView(QGraphicsView* view);
+    // Whether a drawer is open over the desktop (Escape then closes it instead). Defaults to
+    // the designer's own drawers.
+    std::function<bool()> AnyDrawerOpen;
+
+    void UndoStep();
+    void RedoStep();
+    void CopySelection();
+    void CutSelection();
+    // At a desktop point (the context menu), or one grid step from the originals.
+    void PasteClipboard(std::optional<QPointF> at = std::nullopt);
+    void DuplicateSelection();
+    void DeleteSelection();
+    void SelectAll();
+    // Escape: ends moving, as DONE does, or clears the selection.
+    void EscapeKey();
+    // By a grid step onto the grid, or (fine) by one pixel; dx, dy are -1, 0 or 1.
+    void Nudge(int dx, int dy, bool fine);
+    void Align(TAlign how);
+    // Edit Options for the control selected last.
+    void OpenEditOptions();
+    // The context menu at a desktop point; it is open (not modal) when this returns.
+    QMenu* ShowContextMenu(QPointF desktopPoint, QPoint globalPos);
+
 private:
     void ApplyEditOptions();
+    void WireEditing(QWidget* window);
+    // Undo or redo rebuilt the design: the selection, frame and drawer follow by name.
+    void FollowUndo();
+    void Commit(const QString& verb, const QList<QGraphicsWidget*>& controls);
+    void StopMoving();
+    void RemoveSelection(const QString& verb);
+    void SelectMade(const QList<QGraphicsWidget*>& made, const QString& verb);
 
     TAppState& FState;
     QPointer<TDesktop> FDesktop; // the scene may free it first
@@ -65,4 +113,9 @@ private:
     TAddOptionsDrawer* FAddOptions;
     TEditOptionsDrawer* FEditOptions;
     TColourSelectorDrawer* FColourSelector;
+    std::unique_ptr<TDesignUndo> FUndo;
+    std::unique_ptr<TDesignClipboard> FClipboard;
+    TSelectionSet* FSelection = nullptr;
+    TEditorActions* FActions = nullptr;
+    QPointer<QMenu> FMenu;
 };

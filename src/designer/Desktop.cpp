@@ -15,6 +15,7 @@ void TDesktop::SetFillColor(TAlphaColor colour)
         return;
     FColor = colour;
     update();
+    emit fillColorChanged(colour);
 }
 
 void TDesktop::SetSize(const QSizeF& size)

@@ -19,6 +19,10 @@ public:
     QSizeF Size() const { return FSize; }
     void SetSize(const QSizeF& size);
 
+signals:
+    void fillColorChanged(TAlphaColor colour);
+
+public:
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), FSize); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -115,6 +115,7 @@ QGraphicsWidget* TDesktopEditor::Selected() const
 
 bool TDesktopEditor::SelectControl(const QString& name)
 {
+    emit selectionReplaced();
     FState.SelectedName.clear();
     FState.SelectedControl = nullptr;
     if (name.isEmpty()) {

@@ -52,6 +52,8 @@ public:
     bool Moving() const { return FMoving; }
 
 signals:
+    // SelectControl replaced the selection (a plain click, Done, Delete, ...).
+    void selectionReplaced();
     // DONE shown; ADD, Settings and Test hidden.
     void moveResizeStarted();
     // DONE hidden; ADD, Settings and Test shown; the ADD drawer hidden.
