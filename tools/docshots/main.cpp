@@ -1,5 +1,5 @@
 // docshots FOLDER: draws the pictures of docs/ that show the main window (design mode, Edit
-// Options, a control being moved, test and stand-alone play of the demo APP, the device
+// Options, the context menu, a multi-selection being aligned, a control being moved, test and stand-alone play of the demo APP, the device
 // information page) into FOLDER as PNG files. The window runs on its own temporary home with the
 // demo library; play values are replies as the demo unit gives them, handed to the window
 // directly. Run it offscreen and without a network:
@@ -16,11 +16,14 @@
 #include "designer/Drawer.h"
 #include "designer/EditOptionsDrawer.h"
 #include "designer/SelectionFrame.h"
+#include "designer/SelectionSet.h"
 #include "library/DemoLibrary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
+#include <QMenu>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cmath>
@@ -66,6 +69,20 @@ QByteArray DemoReply()
         series.append(char(128 + qRound(100 * std::sin(i * 2 * M_PI / 32))));
     return Record(1, "1") + Record(3, "1") + Record(4, "4") + Record(5, "60") + Record(6, "70") +
            Record(7, series);
+}
+
+// The window with its open popup menus drawn where they show on the screen (they are windows
+// of their own, which a grab of the main window leaves out).
+void ShotWithMenus(QWidget& w, const QList<QMenu*>& menus, const char* name)
+{
+    QCoreApplication::processEvents();
+    QPixmap picture = w.grab();
+    QPainter painter(&picture);
+    for (QMenu* m : menus)
+        painter.drawPixmap(QPointF(m->pos() - w.mapToGlobal(QPoint(0, 0))), m->grab());
+    painter.end();
+    const QString path = QDir(g_folder).filePath(QString::fromLatin1(name));
+    if (!picture.save(path)) std::fprintf(stderr, "docshots: cannot write %s\n", qPrintable(path));
 }
 
 void DragOnDesktop(TMainForm& form, QPointF from, QPointF to)
@@ -123,6 +140,32 @@ int main(int argc, char** argv)
         Shot(form, "edit-options.png");
         form.Designer().EditOptions()->close();
         form.SelectNone();
+
+        // The context menu of a control, and three controls selected with Shift+click being
+        // aligned from its Align menu.
+        {
+            TDesigner& d = form.Designer();
+            auto global = [&form, &d](QPointF at) {
+                return form.DesktopView()->viewport()->mapToGlobal(
+                    form.DesktopView()->mapFromScene(d.Desktop()->mapToScene(at)));
+            };
+            const QList<QGraphicsWidget*> all = form.DesignControlList();
+            const QPointF at = all.at(2)->pos() + QPointF(12, 12);
+            QMenu* menu = d.ShowContextMenu(at, global(at));
+            ShotWithMenus(form, {menu}, "context-menu.png");
+            menu->close();
+            d.Selection().Select({all.at(1), all.at(4), all.at(7)});
+            const QPointF on = all.at(1)->pos() + QPointF(8, 8);
+            menu = d.ShowContextMenu(on, global(on));
+            QMenu* align = menu->findChild<QMenu*>(QStringLiteral("AlignMenu"));
+            menu->setActiveAction(align->menuAction());
+            align->popup(menu->pos() + QPoint(menu->width() - 4, menu->actionGeometry(align->menuAction()).top()));
+            align->setActiveAction(align->actions().first());
+            ShotWithMenus(form, {menu, align}, "align-menu.png");
+            align->close();
+            menu->close();
+            form.SelectNone();
+        }
 
         // The device information page over the device list.
         TVexloUnitInfo unit;
