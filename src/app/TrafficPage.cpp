@@ -122,7 +122,6 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     Filter = new QLineEdit(this);
     Filter->setObjectName(QStringLiteral("TrafficFilter"));
     Filter->setPlaceholderText(QStringLiteral("Filter (any text of a row)"));
-    Filter->setClearButtonEnabled(true);
     PauseButton = new QPushButton(QStringLiteral("Pause"), this);
     PauseButton->setObjectName(QStringLiteral("TrafficPauseButton"));
     PauseButton->setCheckable(true);
@@ -169,6 +168,9 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
         // As wide as the window allows: the content column is what the user reads.
         if (parentWidget())
             setDrawerWidth(qMin(PageWidth, parentWidget()->width()));
+        // The clear button looks up the icon theme, a seventh of the program's start-up when
+        // done in the constructor: the filter gets it when the drawer is first shown.
+        Filter->setClearButtonEnabled(true);
         refresh();
         FTimer->start();
     });
