@@ -18,7 +18,7 @@
 
 namespace {
 constexpr int RefreshMs = 500; // the rows and counters keep up with a reader, not with the wire
-constexpr int PageWidth = 640;
+constexpr int PageWidth = 960; // capped at the window's width: the content column is the one read
 } // namespace
 
 TTrafficModel::TTrafficModel(const TTrafficMonitor& monitor, QObject* parent)
@@ -150,7 +150,7 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Table->horizontalHeader()->setStretchLastSection(true);
     const int digit = Table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {9, 3, 17, 15, 7, 5};
+    const int widths[] = {8, 2, 16, 12, 6, 4};
     for (int c = 0; c < int(std::size(widths)); ++c)
         Table->setColumnWidth(c, widths[c] * digit + 12);
 
