@@ -78,8 +78,19 @@ QVariant TTrafficModel::data(const QModelIndex& index, int role) const
 
 bool TTrafficModel::sync()
 {
-    const quint64 first = FMonitor.firstSeq();
+    dropGone();
     const quint64 end = FMonitor.endSeq();
+    if (end <= FEnd)
+        return false;
+    beginInsertRows({}, int(FEnd - FFirst), int(end - FFirst) - 1);
+    FEnd = end;
+    endInsertRows();
+    return true;
+}
+
+void TTrafficModel::dropGone()
+{
+    const quint64 first = FMonitor.firstSeq();
     if (first > FFirst) {
         // Rows that fell out of the ring go first, so no row points at a dropped entry.
         const quint64 gone = qMin(first, FEnd) - FFirst;
@@ -91,12 +102,6 @@ bool TTrafficModel::sync()
         if (FFirst < first) // everything shown was dropped and more besides
             FFirst = FEnd = first;
     }
-    if (end <= FEnd)
-        return false;
-    beginInsertRows({}, int(FEnd - FFirst), int(end - FFirst) - 1);
-    FEnd = end;
-    endInsertRows();
-    return true;
 }
 
 void TTrafficModel::reset()
@@ -195,8 +200,12 @@ void TTrafficPage::refresh()
     const QString counters = countersText();
     if (counters != CountersLabel->text())
         CountersLabel->setText(counters);
-    if (PauseButton->isChecked())
+    if (PauseButton->isChecked()) {
+        // A paused view adds nothing, but rows whose datagrams left the ring go, rather than
+        // stay as blank lines.
+        FModel->dropGone();
         return;
+    }
     // Follow the end unless the user has scrolled up to read.
     QScrollBar* bar = Table->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();

@@ -42,6 +42,8 @@ public:
 
     // Brings the rows in line with the ring; returns whether anything was added.
     bool sync();
+    // Removes the rows whose datagrams have left the ring (also while paused).
+    void dropGone();
     // Forgets every row (the monitor was cleared).
     void reset();
 

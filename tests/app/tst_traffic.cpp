@@ -349,6 +349,16 @@ void TestTraffic::pauseHoldsTheRowsAndClearEmptiesThem()
     QCOMPARE(page->Model()->rowCount(), before);
     QTest::mouseClick(page->PauseButton, Qt::LeftButton); // resume takes the rows in
     QCOMPARE(page->Model()->rowCount(), before + 1);
+    // Paused while the ring turns over: rows whose datagrams are gone leave the view instead
+    // of staying as blank lines; none is added.
+    form->Traffic().setCapacity(before + 1);
+    QTest::mouseClick(page->PauseButton, Qt::LeftButton);
+    for (int i = 0; i < before; ++i)
+        form->Traffic().datagram(Event(TTrafficKind::Reply, 42));
+    page->refresh();
+    QCOMPARE(page->Model()->rowCount(), 1);
+    QVERIFY(!page->Model()->index(0, TTrafficModel::ColKind).data().toString().isEmpty());
+    QTest::mouseClick(page->PauseButton, Qt::LeftButton);
     QTest::mouseClick(page->ClearButton, Qt::LeftButton);
     QCOMPARE(page->Model()->rowCount(), 0);
     QCOMPARE(form->Traffic().size(), qsizetype(0));
