@@ -13,6 +13,7 @@
 #include "designer/SelectionSet.h"
 
 #include <QAction>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeySequence>
 #include <QMenu>
@@ -81,13 +82,22 @@ void TDesigner::WireEditing(QWidget* window)
     FActions->Designing = [this] { return FState.DesignMode; };
     FActions->Editing = [this] { return FState.DesignMode && !FState.TestMode; };
     FActions->SelectionCount = [this] { return int(FSelection->Controls().size()); };
-    connect(FActions->Undo, &QAction::triggered, this, &TDesigner::UndoStep);
-    connect(FActions->Redo, &QAction::triggered, this, &TDesigner::RedoStep);
-    connect(FActions->Cut, &QAction::triggered, this, &TDesigner::CutSelection);
+    // Keys that remake or remove controls wait while the mouse holds an item (the frame in a
+    // drag or pull, a pressed control): that item would go on with a control the edit replaced.
+    const auto unlessHeld = [this](auto edit) {
+        return [this, edit] {
+            const QGraphicsScene* scene = FDesktop->scene();
+            if (!scene || !scene->mouseGrabberItem())
+                edit();
+        };
+    };
+    connect(FActions->Undo, &QAction::triggered, this, unlessHeld([this] { UndoStep(); }));
+    connect(FActions->Redo, &QAction::triggered, this, unlessHeld([this] { RedoStep(); }));
+    connect(FActions->Cut, &QAction::triggered, this, unlessHeld([this] { CutSelection(); }));
     connect(FActions->Copy, &QAction::triggered, this, &TDesigner::CopySelection);
-    connect(FActions->Paste, &QAction::triggered, this, [this] { PasteClipboard(); });
-    connect(FActions->Duplicate, &QAction::triggered, this, &TDesigner::DuplicateSelection);
-    connect(FActions->Delete, &QAction::triggered, this, &TDesigner::DeleteSelection);
+    connect(FActions->Paste, &QAction::triggered, this, unlessHeld([this] { PasteClipboard(); }));
+    connect(FActions->Duplicate, &QAction::triggered, this, unlessHeld([this] { DuplicateSelection(); }));
+    connect(FActions->Delete, &QAction::triggered, this, unlessHeld([this] { DeleteSelection(); }));
     connect(FActions->SelectAll, &QAction::triggered, this, &TDesigner::SelectAll);
     connect(FActions->Escape, &QAction::triggered, this, &TDesigner::EscapeKey);
     connect(FActions->EditOptions, &QAction::triggered, this, &TDesigner::OpenEditOptions);

@@ -526,6 +526,29 @@ private slots:
         QVERIFY(f->State().SelectedName.isEmpty());
     }
 
+    // Undo and redo pressed while the frame is still held change nothing; the drag then ends
+    // as one step of its own.
+    void undoWhileDraggingTheFrameWaits()
+    {
+        auto f = Make();
+        AddStartControls(*f);
+        Click(*f, A);
+        QTest::mouseClick(EditOptionsButton(*f, "Move / Resize"), Qt::LeftButton);
+        f->DesktopView()->setFocus();
+        Key(*f, Qt::Key_Right); // a step to undo
+        const QByteArray nudged = Stream(*f);
+        Mouse(*f, QEvent::MouseButtonPress, A + QPointF(10, 0), Qt::LeftButton, Qt::LeftButton);
+        Mouse(*f, QEvent::MouseMove, A + QPointF(40, 30), Qt::NoButton, Qt::LeftButton);
+        Key(*f, Qt::Key_Z, Qt::ControlModifier);
+        Key(*f, Qt::Key_Y, Qt::ControlModifier);
+        Mouse(*f, QEvent::MouseMove, A + QPointF(70, 60), Qt::NoButton, Qt::LeftButton);
+        Mouse(*f, QEvent::MouseButtonRelease, A + QPointF(70, 60), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(Stream(*f) != nudged);
+        QCOMPARE(f->DesignControlList()[0]->objectName(), QString("PanelforgeID1"));
+        Key(*f, Qt::Key_Z, Qt::ControlModifier); // the drag
+        QCOMPARE(Stream(*f), nudged);
+    }
+
     void contextMenuOffersTheEditsWithTheirKeys()
     {
         auto f = Make();
