@@ -6,34 +6,20 @@
 // faded desktop, and the panel goes when the unit answers again. The window's Timer1 handler
 // is ticked by the test (one tick per event-loop turn) so the steps are counted in ticks.
 
-#include "app/MainForm.h"
 #include "app/SettingsPage.h"
-#include "comms/TargetLink.h"
-#include "comms/VexloComms.h"
-#include "common/RecordingDialogs.h"
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
 #include "controls/FMXLinearGauge.h"
 #include "controls/FMXTextBox.h"
-#include "designer/Drawer.h"
-#include "library/Library.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QGraphicsView>
 #include <QLineEdit>
-#include <QLocale>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include "tst_link_lan_sim.h"
-
-#include <functional>
-#include <memory>
+#include "LanWindow.h"
 
 namespace {
-constexpr int MaxTicks = 3000; // hang guard only
 const QString UnitSerial = QStringLiteral("05-00000007");
 
 TControlRec Rec(quint8 kind, float x, float y, char id, int num)
@@ -67,44 +53,26 @@ private slots:
     void slowUnitLosesNoWrites();
 
 private:
-    void tick();
-    bool tickUntil(const std::function<bool()>& done);
-    bool control(const QString& command) { return FSim.control(command, [this] { tick(); }); }
+    void tick() { FLan.Tick(); }
+    bool tickUntil(const std::function<bool()>& done) { return FLan.TickUntil(done); }
+    bool control(const QString& command) { return FLan.Control(command); }
     template <class T>
     T* controlAt(int index) const
     {
-        return qobject_cast<T*>(FForm->DesignControlList().value(index));
+        return qobject_cast<T*>(FLan.Form->DesignControlList().value(index));
     }
     void mouse(QGraphicsWidget* item, bool press);
 
-    QTemporaryDir FHome;
-    RecordingDialogs FDialogs;
-    LanSim FSim;
-    QString FUnitAddr;
-    std::unique_ptr<VexloComms> FComms;
-    std::unique_ptr<TUdpLinkTransport> FTransport;
-    std::unique_ptr<TMainForm> FForm;
-    int FTicks = 0;
+    TLanWindow FLan;
 };
 
 void TestPlayLan::initTestCase()
 {
     if (qgetenv("PANELFORGE_ISOLATED_LAN") != "1")
         QSKIP("needs the private virtual LAN (scripts/isolated-lan)");
-    QVERIFY(FHome.isValid());
-    qputenv("HOME", FHome.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (FHome.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (FHome.path() + "/config").toUtf8());
-    QLocale::setDefault(QLocale::c());
-    Drawer::setSlideMilliseconds(0);
-
-    FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
-    QVERIFY(!FUnitAddr.isEmpty());
-    QVERIFY2(FSim.start(FUnitAddr + QStringLiteral(",dev=5,serial=7,name=PLAYTEST")), "vexlo-sim did not start");
+    QVERIFY2(FLan.Start(QStringLiteral("dev=5,serial=7,name=PLAYTEST")), "vexlo-sim did not start");
 
     // The APP in the library: a push button, an LED, a text box, a gauge and a graph.
-    const QString dataFolder = FHome.path() + "/data/Kestrune";
-    QVERIFY(QDir().mkpath(dataFolder));
     TDesignSettings settings;
     settings.TargetSerial = UnitSerial;
     settings.TargetNetBios = QStringLiteral("PLAYTEST");
@@ -113,73 +81,32 @@ void TestPlayLan::initTestCase()
     button.VarIndex = 255;
     TControlRec led = Rec(otLED, 120, 20, 'U', 10);
     led.VarIndex = 255;
-    {
-        TLibrary library(dataFolder);
-        library.OpenLibrary();
-        library.SaveAppToLibrary(QStringLiteral("LanPlay"), settings,
-                                 {button, led, Rec(otTextBox, 220, 20, 'S', 9), Rec(otLinearGauge, 20, 120, 'W', 9),
-                                  Rec(otGraph, 120, 120, 'F', 9)});
-        QVERIFY(library.AppNames().contains(QStringLiteral("LanPlay")));
-    }
+    QVERIFY(FLan.SaveApp(QStringLiteral("LanPlay"), settings,
+                         {button, led, Rec(otTextBox, 220, 20, 'S', 9), Rec(otLinearGauge, 20, 120, 'W', 9),
+                          Rec(otGraph, 120, 120, 'F', 9)}));
 
-    // The program's own discovery module and link socket, on the real (virtual) network.
-    FComms = std::make_unique<VexloComms>(std::make_unique<SystemHostNetwork>(),
-                                          std::make_unique<UdpDiscoveryTransport>(),
-                                          VexloComms::TimerMode::Manual);
-    FTransport = std::make_unique<TUdpLinkTransport>();
-    TMainForm::Options o;
-    o.AppParam = QStringLiteral("LanPlay"); // stand-alone: loads the APP and plays it at once
-    o.Dialogs = &FDialogs;
-    o.Comms = FComms.get();
-    o.LinkTransport = FTransport.get();
-    o.DataFolder = dataFolder;
-    o.ImportPath = FHome.path() + "/Downloads";
-    o.DesktopFolder = FHome.path() + "/Desktop";
-    FForm = std::make_unique<TMainForm>(o);
-    FForm->resize(600, 700);
-    FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    QVERIFY2(FDialogs.messages.isEmpty(), qPrintable(FDialogs.messages.join(" | ")));
-    QCOMPARE(FForm->DesignControlList().size(), 5);
-    QVERIFY(FForm->Timer1().isActive());
-    FForm->Timer1().stop(); // the test ticks the window's handler itself
-    QCOMPARE(FForm->Link().readbackRequest(), QString("000002U3000103U10000202S9000302W9000402F9"));
-    QVERIFY(tickUntil([this] { return FForm->Link().linkState() == TTargetLink::lsLinked; }));
-    QCOMPARE(FForm->Link().targetIPAddr(), FUnitAddr);
-    QVERIFY(tickUntil([this] { return !FForm->CommsLossIndicator()->isVisible(); }));
+    // The program's own discovery module and link socket, on the real (virtual) network;
+    // stand-alone: the APP loads and plays at once.
+    FLan.Open(QStringLiteral("LanPlay"));
+    FLan.Form->resize(600, 700);
+    FLan.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FLan.Form.get()));
+    QVERIFY2(FLan.Dialogs.messages.isEmpty(), qPrintable(FLan.Dialogs.messages.join(" | ")));
+    QCOMPARE(FLan.Form->DesignControlList().size(), 5);
+    QVERIFY(FLan.Form->Timer1().isActive());
+    FLan.Form->Timer1().stop(); // the test ticks the window's handler itself
+    QCOMPARE(FLan.Form->Link().readbackRequest(), QString("000002U3000103U10000202S9000302W9000402F9"));
+    QVERIFY(tickUntil([this] { return FLan.Form->Link().linkState() == TTargetLink::lsLinked; }));
+    QCOMPARE(FLan.Form->Link().targetIPAddr(), FLan.UnitAddr);
+    QVERIFY(tickUntil([this] { return !FLan.Form->CommsLossIndicator()->isVisible(); }));
 }
 
-void TestPlayLan::cleanupTestCase()
-{
-    FForm.reset();
-    FTransport.reset();
-    FComms.reset();
-    FSim.stop();
-}
-
-void TestPlayLan::tick()
-{
-    ++FTicks;
-    FForm->Timer1Timer();
-    if (FTicks % 25 == 0)
-        FComms->Timer1Timer();
-    QTest::qWait(1);
-}
-
-bool TestPlayLan::tickUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < MaxTicks; ++i) {
-        if (done())
-            return true;
-        tick();
-    }
-    return done();
-}
+void TestPlayLan::cleanupTestCase() { FLan.Close(); }
 
 // A real mouse press or release on the desktop view, where the control is drawn.
 void TestPlayLan::mouse(QGraphicsWidget* item, bool press)
 {
-    QGraphicsView* view = FForm->DesktopView();
+    QGraphicsView* view = FLan.Form->DesktopView();
     const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
     if (press)
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
@@ -193,11 +120,11 @@ void TestPlayLan::pushButtonWritesOnTheWire()
     QVERIFY(button);
     mouse(button, true);
     QVERIFY(button->BeingUsed());
-    QVERIFY(tickUntil([this] { return FSim.receivedRecords(0).contains("U3=1"); }));
+    QVERIFY(tickUntil([this] { return FLan.Sim.receivedRecords(0).contains("U3=1"); }));
     mouse(button, false);
     QVERIFY(!button->BeingUsed());
-    QVERIFY(tickUntil([this] { return FSim.receivedRecords(0).contains("U3=0"); }));
-    const QStringList writes = FSim.receivedRecords(0).filter(QStringLiteral("="));
+    QVERIFY(tickUntil([this] { return FLan.Sim.receivedRecords(0).contains("U3=0"); }));
+    const QStringList writes = FLan.Sim.receivedRecords(0).filter(QStringLiteral("="));
     QCOMPARE(writes, (QStringList{"U3=1", "U3=0"}));
 }
 
@@ -209,10 +136,10 @@ void TestPlayLan::readbackReachesControls()
     auto* graph = controlAt<TFMXGraph>(4);
     QVERIFY(led && box && gauge && graph);
     QVERIFY(graph->Active());
-    QVERIFY(control(QStringLiteral("set %1 U10 1").arg(FUnitAddr)));
-    QVERIFY(control(QStringLiteral("set %1 S9 pump on").arg(FUnitAddr)));
-    QVERIFY(control(QStringLiteral("set %1 W9 62.5").arg(FUnitAddr)));
-    QVERIFY(control(QStringLiteral("set %1 F9 (((AAA").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 U10 1").arg(FLan.UnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 pump on").arg(FLan.UnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 W9 62.5").arg(FLan.UnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 F9 (((AAA").arg(FLan.UnitAddr)));
     QVERIFY(tickUntil([&] {
         return led->State() && box->Text() == "pump on" && gauge->Value() == 62.5f && graph->Point(5) == quint16('A');
     }));
@@ -222,14 +149,14 @@ void TestPlayLan::readbackReachesControls()
 
 void TestPlayLan::silencedUnitShowsPanelUntilItAnswers()
 {
-    QFrame* panel = FForm->CommsLossIndicator();
+    QFrame* panel = FLan.Form->CommsLossIndicator();
     QVERIFY(!panel->isVisible());
-    QVERIFY(control(QStringLiteral("silence %1").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("silence %1").arg(FLan.UnitAddr)));
     QVERIFY(tickUntil([&] { return panel->isVisible(); }));
-    QVERIFY(FForm->Link().commsLoss());
-    QVERIFY(control(QStringLiteral("resume %1").arg(FUnitAddr)));
+    QVERIFY(FLan.Form->Link().commsLoss());
+    QVERIFY(control(QStringLiteral("resume %1").arg(FLan.UnitAddr)));
     QVERIFY(tickUntil([&] { return !panel->isVisible(); }));
-    QVERIFY(control(QStringLiteral("set %1 S9 back again").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 back again").arg(FLan.UnitAddr)));
     QVERIFY(tickUntil([&] { return controlAt<TFMXTextBox>(2)->Text() == "back again"; }));
 }
 
@@ -240,25 +167,25 @@ void TestPlayLan::unconvertibleValueDoesNotWedgeTheLink()
     auto* led = controlAt<TFMXLED>(1);
     auto* box = controlAt<TFMXTextBox>(2);
     const bool ledBefore = led->State();
-    QVERIFY(control(QStringLiteral("set %1 U10 86.6847839355469").arg(FUnitAddr)));
-    QVERIFY(control(QStringLiteral("set %1 S9 still here").arg(FUnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 U10 86.6847839355469").arg(FLan.UnitAddr)));
+    QVERIFY(control(QStringLiteral("set %1 S9 still here").arg(FLan.UnitAddr)));
     QVERIFY(tickUntil([&] { return box->Text() == "still here"; }));
-    QVERIFY(FForm->Link().counters().SkippedRecords > 0);
+    QVERIFY(FLan.Form->Link().counters().SkippedRecords > 0);
     QCOMPARE(led->State(), ledBefore);
-    QVERIFY(!FForm->CommsLossIndicator()->isVisible());
+    QVERIFY(!FLan.Form->CommsLossIndicator()->isVisible());
     // A press reaches the unit within a second (50 ticks).
     auto* button = controlAt<TFMXButton>(0);
-    const int writesBefore = FSim.receivedRecords(0).filter(QStringLiteral("=")).size();
+    const int writesBefore = FLan.Sim.receivedRecords(0).filter(QStringLiteral("=")).size();
     mouse(button, true);
     int ticks = 0;
     QVERIFY(tickUntil([&] {
         ++ticks;
-        return FSim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore;
+        return FLan.Sim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore;
     }));
     QVERIFY2(ticks <= 50, qPrintable(QString::number(ticks)));
     mouse(button, false);
-    QVERIFY(tickUntil([&] { return FSim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore + 1; }));
-    QVERIFY(control(QStringLiteral("set %1 U10 0").arg(FUnitAddr)));
+    QVERIFY(tickUntil([&] { return FLan.Sim.receivedRecords(0).filter(QStringLiteral("=")).size() > writesBefore + 1; }));
+    QVERIFY(control(QStringLiteral("set %1 U10 0").arg(FLan.UnitAddr)));
 }
 
 // Every answer 500 ms late for a minute of real play (Timer1 on its own clock): readback
@@ -266,9 +193,9 @@ void TestPlayLan::unconvertibleValueDoesNotWedgeTheLink()
 void TestPlayLan::slowUnitLosesNoWrites()
 {
     auto* button = controlAt<TFMXButton>(0);
-    const QStringList before = FSim.receivedRecords(0).filter(QStringLiteral("="));
-    QVERIFY(control(QStringLiteral("delay 500 %1").arg(FUnitAddr)));
-    auto* pacer = FForm->findChild<TLinkPacer*>();
+    const QStringList before = FLan.Sim.receivedRecords(0).filter(QStringLiteral("="));
+    QVERIFY(control(QStringLiteral("delay 500 %1").arg(FLan.UnitAddr)));
+    auto* pacer = FLan.Form->findChild<TLinkPacer*>();
     QVERIFY(pacer);
     pacer->start();
     QStringList expected;
@@ -279,16 +206,16 @@ void TestPlayLan::slowUnitLosesNoWrites()
         expected << "U3=1" << "U3=0";
         QTest::qWait(2800);
     }
-    QVERIFY(control(QStringLiteral("delay 0 %1").arg(FUnitAddr)));
-    QTRY_VERIFY_WITH_TIMEOUT(FSim.receivedRecords(0).filter(QStringLiteral("=")).size() >= before.size() + 40
-                                 && FForm->Link().queue().count() <= 1,
+    QVERIFY(control(QStringLiteral("delay 0 %1").arg(FLan.UnitAddr)));
+    QTRY_VERIFY_WITH_TIMEOUT(FLan.Sim.receivedRecords(0).filter(QStringLiteral("=")).size() >= before.size() + 40
+                                 && FLan.Form->Link().queue().count() <= 1,
                              30000);
-    FForm->Timer1().stop();
-    QCOMPARE(FForm->Link().counters().WritesRefused, quint64(0));
-    QVERIFY(FForm->Link().counters().ReadbacksHeldBack > 0);
+    FLan.Form->Timer1().stop();
+    QCOMPARE(FLan.Form->Link().counters().WritesRefused, quint64(0));
+    QVERIFY(FLan.Form->Link().counters().ReadbacksHeldBack > 0);
     // A resend of a write shows as the same record twice in a row; writes alternate.
     QStringList got;
-    for (const QString& w : FSim.receivedRecords(0).filter(QStringLiteral("=")).mid(before.size()))
+    for (const QString& w : FLan.Sim.receivedRecords(0).filter(QStringLiteral("=")).mid(before.size()))
         if (got.isEmpty() || got.last() != w)
             got.append(w);
     QCOMPARE(got, expected);

@@ -3,30 +3,16 @@
 // got, every discovery request and reply, in the same order, for a session with writes,
 // readbacks and a silence of the unit long enough to bring up the loss panel.
 
-#include "app/MainForm.h"
 #include "comms/DiscoveryDatagram.h"
 #include "comms/LinkFrame.h"
 #include "comms/PayloadRecord.h"
-#include "comms/TargetLink.h"
-#include "comms/VexloComms.h"
-#include "common/RecordingDialogs.h"
-#include "designer/Drawer.h"
-#include "library/Library.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QLocale>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include "tst_link_lan_sim.h"
-
-#include <functional>
-#include <memory>
+#include "LanWindow.h"
 
 namespace {
-constexpr int MaxTicks = 3000; // hang guard only
 
 QList<QJsonObject> ReadLines(const QString& path)
 {
@@ -60,37 +46,20 @@ private slots:
     void logHoldsTheBytesTheUnitSaw();
 
 private:
-    void tick();
-    bool tickUntil(const std::function<bool()>& done);
+    void tick() { FLan.Tick(); }
+    bool tickUntil(const std::function<bool()>& done) { return FLan.TickUntil(done); }
 
-    QTemporaryDir FHome;
-    RecordingDialogs FDialogs;
-    LanSim FSim;
-    QString FUnitAddr;
+    TLanWindow FLan;
     QString FLogPath;
     QFile FLog;
-    std::unique_ptr<VexloComms> FComms;
-    std::unique_ptr<TUdpLinkTransport> FTransport;
-    std::unique_ptr<TMainForm> FForm;
-    int FTicks = 0;
 };
 
 void TestTrafficLan::initTestCase()
 {
     if (qgetenv("PANELFORGE_ISOLATED_LAN") != "1")
         QSKIP("needs the private virtual LAN (scripts/isolated-lan)");
-    QVERIFY(FHome.isValid());
-    qputenv("HOME", FHome.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (FHome.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (FHome.path() + "/config").toUtf8());
-    QLocale::setDefault(QLocale::c());
-    Drawer::setSlideMilliseconds(0);
-    FUnitAddr = qEnvironmentVariable("PANELFORGE_LAN_UNIT_ADDRS").section(QLatin1Char(' '), 0, 0);
-    QVERIFY(!FUnitAddr.isEmpty());
-    QVERIFY2(FSim.start(FUnitAddr + QStringLiteral(",dev=5,serial=7,name=WIRE")), "vexlo-sim did not start");
+    QVERIFY2(FLan.Start(QStringLiteral("dev=5,serial=7,name=WIRE")), "vexlo-sim did not start");
 
-    const QString dataFolder = FHome.path() + "/data/Kestrune";
-    QVERIFY(QDir().mkpath(dataFolder));
     TDesignSettings settings;
     settings.TargetSerial = QStringLiteral("05-00000007");
     settings.TargetNetBios = QStringLiteral("WIRE");
@@ -108,87 +77,45 @@ void TestTrafficLan::initTestCase()
     box.X = 120;
     box.VarID = 'S';
     box.VarNum = 9;
-    {
-        TLibrary library(dataFolder);
-        library.OpenLibrary();
-        library.SaveAppToLibrary(QStringLiteral("Wire"), settings, {button, box});
-    }
+    QVERIFY(FLan.SaveApp(QStringLiteral("Wire"), settings, {button, box}));
 
-    FLogPath = FHome.path() + "/traffic.jsonl";
+    FLogPath = FLan.Home.path() + "/traffic.jsonl";
     FLog.setFileName(FLogPath);
     QVERIFY(FLog.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    FComms = std::make_unique<VexloComms>(std::make_unique<SystemHostNetwork>(),
-                                          std::make_unique<UdpDiscoveryTransport>(),
-                                          VexloComms::TimerMode::Manual);
-    FTransport = std::make_unique<TUdpLinkTransport>();
-    TMainForm::Options o;
-    o.AppParam = QStringLiteral("Wire");
-    o.Dialogs = &FDialogs;
-    o.Comms = FComms.get();
-    o.LinkTransport = FTransport.get();
-    o.DataFolder = dataFolder;
-    o.ImportPath = FHome.path() + "/Downloads";
-    o.DesktopFolder = FHome.path() + "/Desktop";
-    o.TrafficLog = &FLog;
-    FForm = std::make_unique<TMainForm>(o);
-    FForm->show();
-    FForm->Timer1().stop(); // the test ticks the window's handler itself
-    QVERIFY(tickUntil([this] { return FForm->Link().linkState() == TTargetLink::lsLinked; }));
+    FLan.Open(QStringLiteral("Wire"), &FLog);
+    FLan.Form->show();
+    FLan.Form->Timer1().stop(); // the test ticks the window's handler itself
+    QVERIFY(tickUntil([this] { return FLan.Form->Link().linkState() == TTargetLink::lsLinked; }));
 }
 
-void TestTrafficLan::cleanupTestCase()
-{
-    FForm.reset();
-    FTransport.reset();
-    FComms.reset();
-    FSim.stop();
-}
-
-void TestTrafficLan::tick()
-{
-    ++FTicks;
-    FForm->Timer1Timer();
-    if (FTicks % 25 == 0)
-        FComms->Timer1Timer();
-    QTest::qWait(1);
-}
-
-bool TestTrafficLan::tickUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < MaxTicks; ++i) {
-        if (done())
-            return true;
-        tick();
-    }
-    return done();
-}
+void TestTrafficLan::cleanupTestCase() { FLan.Close(); }
 
 void TestTrafficLan::logHoldsTheBytesTheUnitSaw()
 {
     auto turn = [this] { tick(); };
     // Message 0 (the first of the run) reads as "not queued": let the first readback take it.
-    QVERIFY(tickUntil([this] { return FForm->Link().nextMsgNum() > 1; }));
+    QVERIFY(tickUntil([this] { return FLan.Form->Link().nextMsgNum() > 1; }));
     // Writes, with readbacks going on around them.
     for (const char* command : {"U3=1", "U3=0", "U3=1"}) {
-        const int before = FSim.receivedRecords(0).size();
-        QVERIFY(FForm->Link().queueMessage(EncodePayloadRecord(0, QString::fromLatin1(command)), true) > 0);
-        QVERIFY(tickUntil([&] { return FSim.receivedRecords(0).size() > before; }));
+        const int before = FLan.Sim.receivedRecords(0).size();
+        QVERIFY(FLan.Form->Link().queueMessage(EncodePayloadRecord(0, QString::fromLatin1(command)), true) > 0);
+        QVERIFY(tickUntil([&] { return FLan.Sim.receivedRecords(0).size() > before; }));
     }
-    QVERIFY(FSim.control(QStringLiteral("set %1 S9 on the wire").arg(FUnitAddr), turn));
-    QVERIFY(tickUntil([&] { return FSim.receivedRecords(1).size() >= 3; }));
+    QVERIFY(FLan.Sim.control(QStringLiteral("set %1 S9 on the wire").arg(FLan.UnitAddr), turn));
+    QVERIFY(tickUntil([&] { return FLan.Sim.receivedRecords(1).size() >= 3; }));
     // A silence long enough for resends and the loss panel, then the unit answers again.
-    QVERIFY(FSim.control(QStringLiteral("silence %1").arg(FUnitAddr), turn));
-    QVERIFY(tickUntil([&] { return FForm->CommsLossIndicator()->isVisible(); }));
-    QVERIFY(FSim.control(QStringLiteral("resume %1").arg(FUnitAddr), turn));
-    QVERIFY(tickUntil([&] { return !FForm->CommsLossIndicator()->isVisible(); }));
+    QVERIFY(FLan.Sim.control(QStringLiteral("silence %1").arg(FLan.UnitAddr), turn));
+    QVERIFY(tickUntil([&] { return FLan.Form->CommsLossIndicator()->isVisible(); }));
+    QVERIFY(FLan.Sim.control(QStringLiteral("resume %1").arg(FLan.UnitAddr), turn));
+    QVERIFY(tickUntil([&] { return !FLan.Form->CommsLossIndicator()->isVisible(); }));
     for (int i = 0; i < 50; ++i)
         tick();
 
     // Stop sending, let what is on the way arrive, then compare.
-    const QString host = FForm->Link().lanIPAddr();
-    const QString link = QStringLiteral("%1:%2").arg(host).arg(FTransport->localPort());
-    const QString unitLink = QStringLiteral("%1:%2").arg(FUnitAddr).arg(LinkPort);
-    const QString unitDisc = QStringLiteral("%1:%2").arg(FUnitAddr).arg(DiscoveryPort);
+    const QString host = FLan.Form->Link().lanIPAddr();
+    const QString link = QStringLiteral("%1:%2").arg(host).arg(FLan.Transport->localPort());
+    const QString unitLink = QStringLiteral("%1:%2").arg(FLan.UnitAddr).arg(LinkPort);
+    const QString unitDisc = QStringLiteral("%1:%2").arg(FLan.UnitAddr).arg(DiscoveryPort);
     QList<QJsonObject> mine;
     QString disc;
     auto lists = [&] {
@@ -198,13 +125,13 @@ void TestTrafficLan::logHoldsTheBytesTheUnitSaw()
                 disc = QStringLiteral("%1:%2").arg(host).arg(o.value("port").toInt());
         return QList<QStringList>{
             Hex(mine, [&](const QJsonObject& o) { return o.value("dir") == "tx" && o.value("peer") == unitLink; }),
-            Hex(FSim.Log, [&](const QJsonObject& o) { return o.value("dir") == "in" && o.value("from") == link && o.value("to") == unitLink; }),
+            Hex(FLan.Sim.Log, [&](const QJsonObject& o) { return o.value("dir") == "in" && o.value("from") == link && o.value("to") == unitLink; }),
             Hex(mine, [&](const QJsonObject& o) { return o.value("dir") == "rx" && o.value("peer") == unitLink; }),
-            Hex(FSim.Log, [&](const QJsonObject& o) { return o.value("dir") == "out" && o.value("from") == unitLink && o.value("to") == link; }),
+            Hex(FLan.Sim.Log, [&](const QJsonObject& o) { return o.value("dir") == "out" && o.value("from") == unitLink && o.value("to") == link; }),
             Hex(mine, [&](const QJsonObject& o) { return o.value("kind") == "discovery-request"; }),
-            Hex(FSim.Log, [&](const QJsonObject& o) { return o.value("dir") == "in" && o.value("from") == disc; }),
+            Hex(FLan.Sim.Log, [&](const QJsonObject& o) { return o.value("dir") == "in" && o.value("from") == disc; }),
             Hex(mine, [&](const QJsonObject& o) { return o.value("dir") == "rx" && o.value("peer") == unitDisc; }),
-            Hex(FSim.Log, [&](const QJsonObject& o) { return o.value("dir") == "out" && o.value("from") == unitDisc && o.value("to") == disc; }),
+            Hex(FLan.Sim.Log, [&](const QJsonObject& o) { return o.value("dir") == "out" && o.value("from") == unitDisc && o.value("to") == disc; }),
         };
     };
     QList<QStringList> l;
