@@ -22,7 +22,7 @@ class TFMXGraph : public TFMXControl
 {
     Q_OBJECT
 public:
-    static constexpr int MaxPoints = 128;
+    static constexpr int MaxPoints = GraphMaxPoints;
     static constexpr quint16 NoPoint = 0xFFFF;
 
     explicit TFMXGraph(QGraphicsItem* parent = nullptr);

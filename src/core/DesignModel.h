@@ -111,6 +111,8 @@ struct TDesignSettings
 };
 
 inline constexpr int HeaderHeight = 50;
+// The most points a graph shows (one character of its series each).
+inline constexpr int GraphMaxPoints = 128;
 inline constexpr TAlphaColor NewAppDesktopColor = 0xFFF0F0FF;
 inline constexpr double NewAppUpdateInterval = 0.4;
 inline constexpr int NewAppGridSize = 10;

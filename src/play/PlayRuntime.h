@@ -56,11 +56,14 @@ struct TPlayValue
     qint32 MsgNum = 0;    // number of the last write (or reply) that set it
 };
 
-// Who made a write: empty for this desktop, "browser 10.0.0.7" and the like otherwise.
+// Where a change came from: a reply of the unit, this desktop (Who empty), or another view
+// ("browser 10.0.0.7:51234" and the like).
 struct TPlayOrigin
 {
     QString Who;
-    bool isDesktop() const { return Who.isEmpty(); }
+    bool Reply = false;
+    bool isDesktop() const { return !Reply && Who.isEmpty(); }
+    static TPlayOrigin unit() { return {QString(), true}; }
 };
 
 class TPlayRuntime : public QObject
@@ -68,19 +71,25 @@ class TPlayRuntime : public QObject
     Q_OBJECT
 public:
     using THoldQuery = std::function<bool(int index)>;
+    // Queues one payload as a message; returns its number, 0 when not queued.
+    using QueueFn = std::function<qint32(const QString& payload, bool priority)>;
 
     TPlayRuntime(VexloComms& comms, TLinkTransport& transport, QObject* parent = nullptr);
+    // A runtime without a link (tests, fuzzing, benchmarks): writes go to queue, replies come
+    // in through applyReadback. link() and comms() must not be called on it.
+    explicit TPlayRuntime(QueueFn queue, QObject* parent = nullptr);
     ~TPlayRuntime() override;
 
     // --- the design (set before start; a new design while playing restarts play) ---------
+    // names: the controls' names in the same order (default "PanelforgeID<position + 1>").
     void setDesign(const QString& appName, const TDesignSettings& settings,
-                   const QList<TControlRec>& controls);
+                   const QList<TControlRec>& controls, const QStringList& names = {});
     QString appName() const { return FAppName; }
     const TDesignSettings& settings() const { return FSettings; }
     const QList<TPlayControl>& controls() const { return FControls; }
     // The unit the APP plays against (the design's target serial unless set otherwise).
     void setTargetSerial(const QString& fullSerial);
-    QString targetSerial() const;
+    QString targetSerial() const { return FTargetSerial; }
     void setUpdateInterval(double seconds);
     void setSendWritesAtOnce(bool on);
 
@@ -112,10 +121,18 @@ public:
 
     // --- the link, for the window's settings and diagnosis ------------------------------
     TTargetLink& link() const { return *FLink; }
-    VexloComms& comms() const { return FComms; }
+    // The link's 20 ms timer; the runtime starts and stops it with play.
+    QTimer& timer() { return FTimer; }
+    VexloComms& comms() const { return *FComms; }
+    bool hasLink() const { return FLink != nullptr; }
     void setTrafficTap(TTrafficTap* tap);
     // A reply as the link hands it over (exposed for tests and the fuzz target).
     int applyReadback(qint32 replyNum, const QByteArray& payload);
+    // Message numbering started again: every value forgets its number.
+    void resetMessageNumbers();
+    // A write numbered msgNum was made for this control: replies up to that number pass it
+    // over. For views that hold a number of their own and for tests.
+    void setMessageNumber(int index, qint32 msgNum);
     // Values of the reply that could not be converted (their controls keep theirs).
     quint64 skippedValues() const { return FSkipped; }
 
@@ -132,6 +149,8 @@ signals:
     void noted(const QString& text);
     // Message numbering started again: views holding numbers forget them.
     void msgNumbersWrapped();
+    // A tick failed with this message (reported, never thrown into the event loop).
+    void failed(const QString& message);
 
 private:
     struct THold
@@ -140,15 +159,19 @@ private:
         THoldQuery Query;
     };
     bool held(int index) const;
+    bool writable(int index, quint8 kind) const;
+    void reportSkipped(int index, qint32 replyNum, const QString& text);
     qint32 queueWrite(int index, const QString& valueText, const TPlayOrigin& origin);
     bool applyValue(int index, qint32 replyNum, const QString& text, qint64 now, bool& changed);
     void buildReadbackRequest();
 
-    VexloComms& FComms;
+    VexloComms* FComms = nullptr;
+    QueueFn FQueue;
     std::unique_ptr<TTargetLink> FLink;
     QTimer FTimer;
     TLinkPacer* FPacer = nullptr;
     QString FAppName;
+    QString FTargetSerial;
     TDesignSettings FSettings;
     QList<TPlayControl> FControls;
     std::vector<TPlayValue> FValues;

@@ -1,6 +1,6 @@
 // The one-argument number formats of the scale labels.
 
-#include "controls/FMXScaleControl.h"
+#include "core/ValueFormat.h"
 
 #include <QLocale>
 #include <cmath>
