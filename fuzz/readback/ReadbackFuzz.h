@@ -134,7 +134,7 @@ inline bool ReadbackFuzzOne(const uint8_t* data, size_t size)
     binding.PrepareRunMode();
     for (int k = 0; k < KindCount; ++k)
         if (auto* c = qobject_cast<TFMXControl*>(items[k]); c && (newer >> k & 1))
-            c->SetMsgNum(replyNum + (newer & 0x80 ? 0 : 1)); // equal or newer: both stop it
+            binding.SetMsgNum(c, replyNum + (newer & 0x80 ? 0 : 1)); // equal or newer: both stop it
 
     QList<TShown> before;
     for (QGraphicsWidget* item : items)

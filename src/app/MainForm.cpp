@@ -6,6 +6,7 @@
 #include "app/ImportSelector.h"
 #include "app/LibraryFlows.h"
 #include "app/PlayBinding.h"
+#include "play/PlayRuntime.h"
 #include "app/TargetDeviceSelector.h"
 #include "app/TrafficMonitor.h"
 #include "app/TrafficPage.h"
@@ -113,8 +114,6 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     if (options.TrafficLog) FTraffic->openLog(options.TrafficLog);
 
     OnTerminate = [] { QApplication::quit(); };
-    FTimer1.setInterval(20);
-    FTimer1.setTimerType(Qt::PreciseTimer);
 
     FormCreate();
 }
@@ -401,7 +400,7 @@ void TMainForm::WireSettingsPage()
             [this] { RunGuarded([this] { FComms->RestartDiscovery(); }); });
     connect(FSettings->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
             [this](const QString& serial) {
-                FLink->setTargetSerial(serial);
+                FRuntime->setTargetSerial(serial);
                 FLastTargetAddr.clear(); // another unit, whose address is not known yet
             });
 }
@@ -412,11 +411,14 @@ void TMainForm::WireComms()
     env.LocalIPAddr = [this] { return FComms->GetLocalIPAddr(); };
     env.LocalMACAddr = [this] { return FComms->GetLocalMACAddr(); };
     env.UnitIPAddr = [this](const QString& serial) { return FComms->GetUnitIPAddr(serial); };
-    FLink = std::make_unique<TTargetLink>(*FLinkTransport, env);
+    // The runtime owns the link, the readback and the values; this desktop is one of its views.
+    FRuntime = new TPlayRuntime(*FComms, *FLinkTransport, this);
+    FLink = &FRuntime->link();
     FLink->setTrafficTap(FTraffic);
     FComms->SetTrafficTap(FTraffic);
-    FBinding = std::make_unique<TPlayBinding>(
-        [this](const QString& payload, bool priority) { return FLink->queueMessage(payload, priority); });
+    FBinding = std::make_unique<TPlayBinding>(*FRuntime);
+    connect(FRuntime, &TPlayRuntime::noted, FTraffic, &TTrafficMonitor::note);
+    connect(FRuntime, &TPlayRuntime::failed, this, [](const QString& message) { ReportError(message); });
     // Records name controls by their index in the played design.
     FTraffic->setControlLookup([this](int index) {
         TTrafficControl c;
@@ -429,28 +431,16 @@ void TMainForm::WireComms()
         if (auto* control = qobject_cast<TFMXControl*>(item)) c.VarRef = control->VarRef();
         return c;
     });
-    FLink->setReplyHandler([this](qint32 replyNum, const QByteArray& payload) {
-        return FBinding->ApplyReadback(replyNum, payload);
-    });
-    connect(FLink.get(), &TTargetLink::commsLossChanged, this,
+    connect(FLink, &TTargetLink::commsLossChanged, this,
             [this](bool shown) { ShowCommsLoss(shown); });
-    connect(FLink.get(), &TTargetLink::targetDisplayChanged, this, [this](bool) {
+    connect(FLink, &TTargetLink::targetDisplayChanged, this, [this](bool) {
         if (!FLink->targetIPAddr().isEmpty()) FLastTargetAddr = FLink->targetIPAddr();
         ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber,
                                FSettings->TargetDeviceNetbiosName, FLink->targetIPAddr());
     });
-    connect(FLink.get(), &TTargetLink::restartDiscovery, this, [this] { FComms->RestartDiscovery(); });
-    connect(FLink.get(), &TTargetLink::enableDiscovery, this, [this] { FComms->EnableDiscovery(); });
-    connect(FLink.get(), &TTargetLink::disableDiscovery, this, [this] { FComms->DisableDiscovery(); });
-    connect(FLink.get(), &TTargetLink::lanConnectionMissing, this,
+    connect(FLink, &TTargetLink::lanConnectionMissing, this,
             [this](const QString& text) { FDialogs->showMessage(text); });
-    connect(FLink.get(), &TTargetLink::writeRefused, this, [this](quint64 total) { ShowWritesLost(total); });
-    connect(FLink.get(), &TTargetLink::msgNumbersWrapped, this,
-            [this] { FBinding->ResetMessageNumbers(); });
-    // Timer1 keeps its 20 ms tick grid but wakes only for ticks with work (see TLinkPacer);
-    // the ticks in between still run, through Timer1Timer, when it next fires.
-    auto* pacer = new TLinkPacer(*FLink, FTimer1, [this] { Timer1Timer(); }, this);
-    connect(&FTimer1, &QTimer::timeout, this, [pacer] { RunGuarded([pacer] { pacer->fired(); }); });
+    connect(FLink, &TTargetLink::writeRefused, this, [this](quint64 total) { ShowWritesLost(total); });
 }
 
 void TMainForm::Timer1Timer() { FLink->tick(); }
@@ -560,10 +550,8 @@ void TMainForm::DoneButtonClick()
 // Back to design: the link socket stays bound and the queue keeps its contents.
 void TMainForm::LeaveTestMode()
 {
-    FTimer1.stop();
     FState.TestMode = false;
-    FLink->stopPlay();
-    FBinding->StopPlay();
+    FBinding->StopPlay(); // the runtime stops Timer1 and the link
     SetCommsLoss(false);
     FWritesLostNotice->hide();
     SetDesktopLost(false);
@@ -626,10 +614,9 @@ void TMainForm::StartPlay()
     FBinding->SetControls(DesignControlList());
     FWritesLostNotice->hide();
     FTraffic->restart(); // times and counters from here
-    FLink->setUpdateInterval(FSettings->UpdateInterval->value());
-    FBinding->PrepareRunMode();
-    FLink->startPlay(FBinding->ReadbackRequests());
-    findChild<TLinkPacer*>()->start(); // Timer1, on a grid that starts now
+    FRuntime->setUpdateInterval(FSettings->UpdateInterval->value());
+    // Starts the runtime: the link finds the target and Timer1's grid starts now.
+    FBinding->PrepareRunMode(FSettings->CurrentAppName->text(), CurrentSettings());
 }
 
 // The link holds the loss state; the panel follows it through commsLossChanged.

@@ -6,6 +6,7 @@
 
 #include "core/AppState.h"
 #include "core/DesignModel.h"
+#include "play/PlayRuntime.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +33,7 @@ class TLibrary;
 class TLibraryFlows;
 class TLinkTransport;
 class TPlayBinding;
+class TPlayRuntime;
 class TTargetDeviceSelector;
 class TTargetLink;
 class TTrafficMonitor;
@@ -91,7 +93,8 @@ public:
     QLabel* WritesLostNotice() const { return FWritesLostNotice; }
     QGraphicsView* DesktopView() const { return FView; }
     QGraphicsScene* Scene() const { return FScene; }
-    QTimer& Timer1() { return FTimer1; }
+    // The link's 20 ms timer (the play runtime's).
+    QTimer& Timer1() { return FRuntime->timer(); }
 
     Drawer* AddOptions() const { return FAddOptions; }
     Drawer* EditOptions() const { return FEditOptions; }
@@ -116,6 +119,8 @@ public:
     VexloComms& Comms() const { return *FComms; }
     TTargetLink& Link() const { return *FLink; }
     TPlayBinding& Binding() const { return *FBinding; }
+    // The play runtime: the link, the readback and every value; this window is one view.
+    TPlayRuntime& Runtime() const { return *FRuntime; }
     TLibrary& Library() const { return *FLibraryFile; }
     QString ImportPath() const { return FImportPath; }
     QString ExportPath() const { return FImportPath; }
@@ -225,7 +230,6 @@ private:
     QLabel* FWritesLostNotice = nullptr;
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;
-    QTimer FTimer1;
 
     Drawer* FAddOptions = nullptr;
     Drawer* FEditOptions = nullptr;
@@ -248,7 +252,8 @@ private:
 
     VexloComms* FComms = nullptr;
     TLinkTransport* FLinkTransport = nullptr;
-    std::unique_ptr<TTargetLink> FLink;
+    TPlayRuntime* FRuntime = nullptr;
+    TTargetLink* FLink = nullptr; // the runtime's
     std::unique_ptr<TPlayBinding> FBinding;
     std::unique_ptr<TLibrary> FLibraryFile;
     std::unique_ptr<TWindowStateStore> FStateStore;

@@ -1,26 +1,37 @@
 #include "app/PlayBinding.h"
 
-#include "comms/LinkFrame.h"
-#include "comms/PayloadRecord.h"
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
 #include "controls/FMXLinearGauge.h"
-#include "controls/FMXScaleControl.h"
 #include "controls/FMXTextBox.h"
 #include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
-#include "core/DesignModel.h"
 #include "designer/ControlFactory.h"
 
-#include <QLocale>
-#include <QLoggingCategory>
-#include <cfloat>
-#include <cmath>
+TPlayBinding::TPlayBinding(TPlayRuntime& runtime, QObject* parent) : QObject(parent), FRuntime(&runtime)
+{
+    Wire();
+}
 
-Q_LOGGING_CATEGORY(lcReadback, "panelforge.readback")
+TPlayBinding::TPlayBinding(QueueFn queue, QObject* parent)
+    : QObject(parent), FOwnRuntime(std::make_unique<TPlayRuntime>(std::move(queue))),
+      FRuntime(FOwnRuntime.get())
+{
+    Wire();
+}
 
-TPlayBinding::TPlayBinding(QueueFn queue) : FQueue(std::move(queue)) {}
+TPlayBinding::~TPlayBinding() = default;
+
+void TPlayBinding::Wire()
+{
+    FRuntime->addHoldQuery(this, [this](int index) { return Holds(index); });
+    connect(FRuntime, &TPlayRuntime::valuesChanged, this,
+            [this](const QList<int>& indices, const TPlayOrigin& origin) { ShowValues(indices, origin); });
+    // A reply can take a value's number without changing the value.
+    connect(FRuntime, &TPlayRuntime::messageAnswered, this, [this] { SyncMsgNums(); });
+    connect(FRuntime, &TPlayRuntime::msgNumbersWrapped, this, [this] { ResetMessageNumbers(); });
+}
 
 void TPlayBinding::SetControls(const QList<QGraphicsWidget*>& controls)
 {
@@ -30,73 +41,60 @@ void TPlayBinding::SetControls(const QList<QGraphicsWidget*>& controls)
         FControls.append(c);
 }
 
-QString TPlayBinding::PrepareRunMode()
+QString TPlayBinding::PrepareRunMode(const QString& appName, const TDesignSettings& settings)
 {
-    FReadbackRequest.clear();
-    FReadbackParts.clear();
     FTags.clear();
-    FSkipReported.clear();
-    FPlayed.clear();
-    FPlayed.reserve(FControls.size());
-    QString part;
-    int partReply = 0; // longest reply the records of part can bring
+    FPlayed = FControls;
+    QList<TControlRec> records;
+    QStringList names;
+    records.reserve(FControls.size());
     for (int i = 0; i < FControls.size(); ++i) {
         QGraphicsWidget* item = FControls[i];
-        const quint8 kind = TControlFactory::KindOf(item);
-        FPlayed.append({item, kind});
-        if (!item)
-            continue;
-        FTags.insert(item, i);
+        TControlRec rec;
+        if (item) {
+            TControlFactory::CaptureControl(item, rec);
+            FTags.insert(item, i);
+        }
+        records.append(rec);
+        names.append(item ? item->objectName() : QString());
         auto* control = qobject_cast<TFMXControl*>(item);
         if (!control)
             continue; // a label: its index only
         control->SetMsgNum(0);
-        if (kind == otToggleButton) {
+        if (rec.CompType == otToggleButton) {
             static_cast<TFMXToggleButton*>(control)->SetActive(true);
-        } else if (kind == otGraph) {
+        } else if (rec.CompType == otGraph) {
             auto* graph = static_cast<TFMXGraph*>(control);
             graph->SetGraphData(QString());
             graph->SetActive(true);
         }
-        const QString ref = control->VarRef();
-        if (ref.isEmpty())
-            continue;
-        const QString record = EncodePayloadRecord(i, ref);
-        const int reply = PayloadRecordHeaderLength + MaxValueLength(kind);
-        if (!part.isEmpty() && partReply + reply > MaxReplyPayload) {
-            FReadbackParts.append(part);
-            part.clear();
-            partReply = 0;
-        }
-        part += record;
-        partReply += reply;
-        FReadbackRequest += record;
     }
-    // An empty request is still sent at every interval.
-    FReadbackParts.append(part);
+    FRuntime->setDesign(appName, settings, records, names);
+    FRuntime->start();
     FLive = true;
-    return FReadbackRequest;
+    return FRuntime->readbackRequest();
 }
 
-int TPlayBinding::MaxValueLength(quint8 kind)
+void TPlayBinding::StopPlay()
 {
-    switch (kind) {
-    case otGraph:
-        return TFMXGraph::MaxPoints; // one character a point
-    case otTextBox:
-        return PayloadMaxTextLength; // any text the length field can state
-    case otTrackBar:
-    case otLinearGauge:
-        return 24; // a float in full: sign, 17 digits, point, exponent
-    default:
-        return 11; // a 32-bit whole number: "-2147483648", or "0x" and 8 digits
-    }
+    FLive = false;
+    FRuntime->stop();
 }
 
-void TPlayBinding::QueueWrite(TFMXControl* sender, const QString& command)
+QGraphicsWidget* TPlayBinding::Item(int index) const
 {
-    const QString payload = EncodePayloadRecord(Tag(sender), command);
-    sender->SetMsgNum(FQueue ? FQueue(payload, true) : 0);
+    return index >= 0 && index < FPlayed.size() ? FPlayed[index].data() : nullptr;
+}
+
+// A user holding a toggle button or dragging a track bar here keeps replies off it.
+bool TPlayBinding::Holds(int index) const
+{
+    QGraphicsWidget* item = Item(index);
+    if (auto* toggle = qobject_cast<TFMXToggleButton*>(item))
+        return toggle->MouseDownOnButton();
+    if (auto* bar = qobject_cast<TFMXTrackBar*>(item))
+        return bar->BeingUsed();
+    return false;
 }
 
 void TPlayBinding::MyFMXButtonOnChanged(TFMXControl* Sender, bool State)
@@ -104,14 +102,16 @@ void TPlayBinding::MyFMXButtonOnChanged(TFMXControl* Sender, bool State)
     auto* button = qobject_cast<TFMXButton*>(Sender);
     if (!FLive || !button || !button->BeingUsed())
         return;
-    QueueWrite(button, button->VarRef() + (State ? QStringLiteral("=1") : QStringLiteral("=0")));
+    FRuntime->pressButton(Tag(button), State);
+    SyncMsgNum(Tag(button));
 }
 
 void TPlayBinding::MyFMXToggleButtonOnChanged(TFMXControl* Sender, bool State)
 {
     if (!FLive || !Sender)
         return;
-    QueueWrite(Sender, Sender->VarRef() + (State ? QStringLiteral("=1") : QStringLiteral("=0")));
+    FRuntime->setToggle(Tag(Sender), State);
+    SyncMsgNum(Tag(Sender));
 }
 
 void TPlayBinding::MyFMXTrackBarOnValueChanging(TFMXControl* Sender, float Value)
@@ -119,7 +119,8 @@ void TPlayBinding::MyFMXTrackBarOnValueChanging(TFMXControl* Sender, float Value
     auto* bar = qobject_cast<TFMXTrackBar*>(Sender);
     if (!FLive || !bar || bar->VarUpdateType() != 1 || !bar->BeingUsed())
         return;
-    QueueWrite(bar, bar->VarRef() + u'=' + TrackBarValueText(Value));
+    FRuntime->moveTrackBar(Tag(bar), double(Value), false);
+    SyncMsgNum(Tag(bar));
 }
 
 void TPlayBinding::MyFMXTrackBarOnValueChanged(TFMXControl* Sender, float Value)
@@ -127,142 +128,81 @@ void TPlayBinding::MyFMXTrackBarOnValueChanged(TFMXControl* Sender, float Value)
     auto* bar = qobject_cast<TFMXTrackBar*>(Sender);
     if (!FLive || !bar || bar->VarUpdateType() != 0 || !bar->BeingUsed())
         return;
-    QueueWrite(bar, bar->VarRef() + u'=' + TrackBarValueText(Value));
-}
-
-QString TPlayBinding::TrackBarValueText(float value)
-{
-    QString text;
-    FormatValue(QStringLiteral("%g"), double(value), text);
-    return text;
-}
-
-std::optional<qint32> TPlayBinding::ReadWholeNumber(const QString& text)
-{
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        // Up to eight digits; the 32-bit pattern is taken as it is (0xFFFFFFFF is -1).
-        const auto v = ParseHexField(QStringView(text).mid(2).toLatin1());
-        return v ? std::optional<qint32>(qint32(*v)) : std::nullopt;
-    }
-    // Decimal: an optional sign and digits only, nothing else.
-    QStringView digits(text);
-    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
-        digits = digits.mid(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint32 v = text.toInt(&ok, 10);
-    return ok ? std::optional<qint32>(v) : std::nullopt;
-}
-
-std::optional<float> TPlayBinding::ReadNumber(const QString& text)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = locale.toDouble(text, &ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
-        return std::nullopt;
-    return float(v);
+    FRuntime->moveTrackBar(Tag(bar), double(Value), true);
+    SyncMsgNum(Tag(bar));
 }
 
 int TPlayBinding::ApplyReadback(qint32 replyNum, const QByteArray& payload)
 {
-    PayloadWalker walker(payload);
-    TPayloadRecord rec;
-    int skipped = 0;
-    while (walker.next(rec)) {
-        if (rec.Text.isEmpty() || rec.Index < 0 || rec.Index >= FPlayed.size())
-            continue;
-        const TPlayed& played = FPlayed[rec.Index];
-        if (!played.Item)
-            continue;
-        // Reply bytes are 8-bit characters.
-        const QString value = QString::fromLatin1(rec.Text);
-        if (!ApplyValue(played, replyNum, value)) {
-            ++skipped;
-            ReportSkipped(played.Item, replyNum, value);
-        }
-    }
+    const int skipped = FRuntime->applyReadback(replyNum, payload);
+    SyncMsgNums();
     return skipped;
 }
 
-void TPlayBinding::ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const QString& value)
+// Values a reply or another view changed; this desktop's own writes already show.
+void TPlayBinding::ShowValues(const QList<int>& indices, const TPlayOrigin& origin)
 {
-    // Once per control and play: a unit repeats the same value at every readback.
-    if (FSkipReported.contains(item))
+    if (!FLive || origin.isDesktop())
         return;
-    FSkipReported.insert(item);
-    const auto* control = qobject_cast<TFMXControl*>(item);
-    qCWarning(lcReadback).noquote()
-        << QStringLiteral("reply %1: value \"%2\" for %3 (%4) cannot be converted; skipped")
-               .arg(replyNum)
-               .arg(value.left(40), item->objectName(), control ? control->VarRef() : QString());
+    for (int index : indices)
+        ShowValue(index);
 }
 
-bool TPlayBinding::ApplyValue(const TPlayed& played, qint32 replyNum, const QString& value)
+void TPlayBinding::ShowValue(int index)
 {
-    if (played.Kind == otNone || played.Kind == otLabel)
-        return true;
-    auto* control = static_cast<TFMXControl*>(played.Item.data());
-    if (control->MsgNum() >= replyNum)
-        return true; // not newer than its last message
-    switch (played.Kind) {
+    auto* control = qobject_cast<TFMXControl*>(Item(index));
+    if (!control)
+        return;
+    const TPlayValue& v = FRuntime->value(index);
+    switch (TControlFactory::KindOf(control)) {
     case otButton:
-        static_cast<TFMXButton*>(control)->SetState(value == QLatin1String("1"));
+        static_cast<TFMXButton*>(control)->SetState(v.State);
         break;
-    case otToggleButton: {
-        auto* toggle = static_cast<TFMXToggleButton*>(control);
-        if (toggle->MouseDownOnButton())
-            return true;
-        const auto v = ReadWholeNumber(value);
-        if (!v)
-            return false;
-        toggle->SetState((*v & 1) != 0);
+    case otToggleButton:
+        static_cast<TFMXToggleButton*>(control)->SetState(v.State);
         break;
-    }
-    case otTrackBar: {
-        auto* bar = static_cast<TFMXTrackBar*>(control);
-        if (bar->BeingUsed())
-            return true;
-        const auto v = ReadNumber(value);
-        if (!v)
-            return false;
-        bar->SetValue(*v);
+    case otTrackBar:
+        static_cast<TFMXTrackBar*>(control)->SetValue(float(v.Number));
         break;
-    }
-    case otLED: {
-        const auto v = ReadWholeNumber(value);
-        if (!v)
-            return false;
-        static_cast<TFMXLED*>(control)->SetState((*v & 1) != 0);
+    case otLED:
+        static_cast<TFMXLED*>(control)->SetState(v.State);
         break;
-    }
     case otTextBox:
-        static_cast<TFMXTextBox*>(control)->SetText(value);
+        static_cast<TFMXTextBox*>(control)->SetText(v.Text);
         break;
-    case otLinearGauge: {
-        const auto v = ReadNumber(value);
-        if (!v)
-            return false;
-        static_cast<TFMXLinearGauge*>(control)->SetValue(*v);
+    case otLinearGauge:
+        static_cast<TFMXLinearGauge*>(control)->SetValue(float(v.Number));
         break;
-    }
     case otGraph:
-        static_cast<TFMXGraph*>(control)->SetGraphData(value);
+        static_cast<TFMXGraph*>(control)->SetGraphData(v.Text);
         break;
     default:
-        return true;
+        break;
     }
-    control->SetMsgNum(replyNum);
-    return true;
+    control->SetMsgNum(v.MsgNum);
+}
+
+void TPlayBinding::SyncMsgNum(int index)
+{
+    if (auto* control = qobject_cast<TFMXControl*>(Item(index)))
+        control->SetMsgNum(FRuntime->value(index).MsgNum);
+}
+
+void TPlayBinding::SyncMsgNums()
+{
+    for (int i = 0; i < FPlayed.size(); ++i)
+        SyncMsgNum(i);
+}
+
+void TPlayBinding::SetMsgNum(TFMXControl* control, qint32 msgNum)
+{
+    FRuntime->setMessageNumber(Tag(control), msgNum);
+    SyncMsgNum(Tag(control));
 }
 
 void TPlayBinding::ResetMessageNumbers()
 {
+    FRuntime->resetMessageNumbers();
     for (QGraphicsWidget* item : std::as_const(FControls))
         if (auto* control = qobject_cast<TFMXControl*>(item))
             control->SetMsgNum(0);

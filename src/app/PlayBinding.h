@@ -1,62 +1,66 @@
 #pragma once
-// Value messages of a played APP: numbering the design's controls, the readback request,
-// the writes the controls make and the readback values applied to them.
+// The desktop as a view of the play runtime: numbers the design's controls, hands their
+// presses, toggles and drags to the runtime as writes, and shows the values the runtime has
+// (from replies, or written by another view such as a browser) on the controls.
 //
 // The design's controls are given as one ordered list (the design's component list, in
-// design order); a control's index on the wire is its position in that list. No window
-// here: writes leave through a queue function (TTargetLink::queueMessage in the program).
+// design order); a control's index on the wire is its position in that list.
 //
 // Use (main window):
-//   TPlayBinding binding([&](const QString& p, bool prio) { return link.queueMessage(p, prio); });
-//   StartPlay:   binding.SetControls(list); link.startPlay(binding.PrepareRunMode());
+//   TPlayBinding binding(runtime);
+//   StartPlay:   binding.SetControls(list); binding.PrepareRunMode(appName, settings);
 //   leaving play: binding.StopPlay();
 //   control events while live -> MyFMXButtonOnChanged / MyFMXToggleButtonOnChanged /
 //                                MyFMXTrackBarOnValueChanging / MyFMXTrackBarOnValueChanged
-//   link.setReplyHandler(ApplyReadback); link's msgNumbersWrapped -> ResetMessageNumbers
+// Tests and fuzzing build it over a runtime of its own, without a link: TPlayBinding(queue).
+
+#include "core/DesignModel.h"
+#include "play/PlayRuntime.h"
+#include "play/PlayValues.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QGraphicsWidget;
 class TFMXControl;
 
-class TPlayBinding
+class TPlayBinding : public QObject
 {
+    Q_OBJECT
 public:
-    // Queues one write or request payload; returns the message number, 0 when not queued.
-    using QueueFn = std::function<qint32(const QString& payload, bool priority)>;
+    using QueueFn = TPlayRuntime::QueueFn;
 
-    explicit TPlayBinding(QueueFn queue);
+    explicit TPlayBinding(TPlayRuntime& runtime, QObject* parent = nullptr);
+    // Over a runtime of its own that queues through queue (no link).
+    explicit TPlayBinding(QueueFn queue, QObject* parent = nullptr);
+    ~TPlayBinding() override;
+
+    TPlayRuntime& Runtime() const { return *FRuntime; }
 
     // The design's controls in design order (index = position). Items of kinds without a
     // binding (labels) still take their place.
     void SetControls(const QList<QGraphicsWidget*>& controls);
     const QList<QPointer<QGraphicsWidget>>& Controls() const { return FControls; }
 
-    // Play starts: every control gets its index (Tag) and message number 0, toggle buttons
-    // and graphs are switched on, graphs emptied; returns the readback request (one record
-    // per bound control in index order; empty when nothing is bound). Writes are live from
-    // here until StopPlay().
-    QString PrepareRunMode();
-    // The readback request cut into the messages that carry it. One message while the reply
-    // to all of it surely fits one datagram (the usual case: then it is the request as
-    // PrepareRunMode returned it); otherwise as few consecutive parts as keep each reply
-    // within the largest UDP payload, judged by the longest value each kind can take.
-    const QStringList& ReadbackRequests() const { return FReadbackParts; }
-    // The longest reply payload the link can take in one datagram.
-    static constexpr int MaxReplyPayload = 65507 - 38 - 8; // UDP payload - header - widest checksum
-    // The longest value a unit may answer for a control of this kind (the record's text).
-    static int MaxValueLength(quint8 kind);
-    void StopPlay() { FLive = false; }
+    // Play starts: the runtime takes the controls' records and starts; every control gets
+    // its index (Tag) and message number 0, toggle buttons and graphs are switched on,
+    // graphs emptied. Returns the readback request (one record per bound control in index
+    // order; empty when nothing is bound). Writes are live from here until StopPlay().
+    QString PrepareRunMode(const QString& appName = {}, const TDesignSettings& settings = {});
+    // The readback request cut into the messages that carry it (see TPlayRuntime).
+    const QStringList& ReadbackRequests() const { return FRuntime->readbackRequests(); }
+    static constexpr int MaxReplyPayload = PlayValues::MaxReplyPayload;
+    static int MaxValueLength(quint8 kind) { return PlayValues::MaxValueLength(kind); }
+    void StopPlay();
     bool IsLive() const { return FLive; }
-    QString ReadbackRequest() const { return FReadbackRequest; }
+    QString ReadbackRequest() const { return FRuntime->readbackRequest(); }
     // The index PrepareRunMode gave this control; 0 for one it has not numbered.
     int Tag(const QGraphicsWidget* control) const { return FTags.value(control, 0); }
 
@@ -67,43 +71,33 @@ public:
     void MyFMXTrackBarOnValueChanging(TFMXControl* Sender, float Value); // held, VarUpdateType 1
     void MyFMXTrackBarOnValueChanged(TFMXControl* Sender, float Value);  // held, VarUpdateType 0
 
-    // Applies the records of a reply numbered replyNum to the controls whose MsgNum is below
-    // it. A value that cannot be converted for its control is skipped (the control keeps its
-    // value and its number) and the rest still apply; returns how many were skipped. The
-    // first skip per control and play is logged.
+    // Hands a reply to the runtime and shows what it changed. A value that cannot be
+    // converted for its control is skipped (the control keeps its value and its number) and
+    // the rest still apply; returns how many were skipped.
     int ApplyReadback(qint32 replyNum, const QByteArray& payload);
 
+    // The control's last write had this number (shown on the control, kept by the runtime).
+    void SetMsgNum(TFMXControl* control, qint32 msgNum);
     // Message numbering started again from 1: every control forgets its number.
     void ResetMessageNumbers();
 
-    // A track bar's value as written: up to 15 significant digits, the locale's decimal
-    // separator, no decimals for a whole value (120 -> "120", 0.1f -> "0.100000001490116").
-    static QString TrackBarValueText(float value);
-    // "Whole number" of a reply: decimal with an optional sign, or hexadecimal after 0x;
-    // 32-bit. nullopt when it is neither.
-    static std::optional<qint32> ReadWholeNumber(const QString& text);
-    // "Number" of a reply: decimal with the locale's separator, within the 32-bit float range.
-    static std::optional<float> ReadNumber(const QString& text);
+    static QString TrackBarValueText(float value) { return PlayValues::TrackBarValueText(value); }
+    static std::optional<qint32> ReadWholeNumber(const QString& text) { return PlayValues::ReadWholeNumber(text); }
+    static std::optional<float> ReadNumber(const QString& text) { return PlayValues::ReadNumber(text); }
 
 private:
-    void QueueWrite(TFMXControl* sender, const QString& command);
-    // A design control as play sees it: its kind, found once when play starts.
-    struct TPlayed
-    {
-        QPointer<QGraphicsWidget> Item;
-        quint8 Kind = 0; // TCompTypes
-    };
+    void Wire();
+    bool Holds(int index) const;
+    void ShowValues(const QList<int>& indices, const TPlayOrigin& origin);
+    void ShowValue(int index);
+    void SyncMsgNums();
+    void SyncMsgNum(int index);
+    QGraphicsWidget* Item(int index) const;
 
-    // Applies one value to a control; false when the value could not be converted.
-    bool ApplyValue(const TPlayed& played, qint32 replyNum, const QString& value);
-    void ReportSkipped(QGraphicsWidget* item, qint32 replyNum, const QString& value);
-
-    QueueFn FQueue;
+    std::unique_ptr<TPlayRuntime> FOwnRuntime;
+    TPlayRuntime* FRuntime = nullptr;
     QList<QPointer<QGraphicsWidget>> FControls;
-    QList<TPlayed> FPlayed; // FControls with their kinds, from PrepareRunMode on
+    QList<QPointer<QGraphicsWidget>> FPlayed; // FControls as play started
     QHash<const QGraphicsWidget*, int> FTags;
-    QSet<const QGraphicsWidget*> FSkipReported; // controls whose skipped value was logged
-    QString FReadbackRequest;
-    QStringList FReadbackParts;
     bool FLive = false;
 };

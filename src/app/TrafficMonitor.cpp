@@ -1,6 +1,6 @@
 #include "app/TrafficMonitor.h"
 
-#include "app/PlayBinding.h"
+#include "play/PlayValues.h"
 #include "comms/DiscoveryDatagram.h"
 #include "comms/LinkFrame.h"
 #include "comms/PayloadRecord.h"
@@ -46,19 +46,7 @@ void AppendJsonString(QByteArray& out, const QString& text)
     AppendJsonString(out, QByteArrayView(bytes));
 }
 
-bool ValueConverts(quint8 type, const QString& value)
-{
-    switch (type) {
-    case otToggleButton:
-    case otLED:
-        return TPlayBinding::ReadWholeNumber(value).has_value();
-    case otTrackBar:
-    case otLinearGauge:
-        return TPlayBinding::ReadNumber(value).has_value();
-    default:
-        return true;
-    }
-}
+bool ValueConverts(quint8 type, const QString& value) { return PlayValues::ValueConverts(type, value); }
 
 QString KindLogName(TTrafficKind kind)
 {
@@ -69,6 +57,7 @@ QString KindLogName(TTrafficKind kind)
     case TTrafficKind::Resend: return QStringLiteral("resend");
     case TTrafficKind::Reply: return QStringLiteral("reply");
     case TTrafficKind::Ignored: return QStringLiteral("ignored");
+    case TTrafficKind::Note: return QStringLiteral("note");
     }
     return {};
 }
@@ -118,6 +107,15 @@ void TTrafficMonitor::datagram(const TTrafficEvent& event)
         if (auto* file = qobject_cast<QFileDevice*>(FLog))
             file->flush();
     }
+}
+
+void TTrafficMonitor::note(const QString& text)
+{
+    TTrafficEvent e;
+    e.Dir = TTrafficDir::Rx;
+    e.Kind = TTrafficKind::Note;
+    e.Bytes = text.toUtf8();
+    datagram(e);
 }
 
 void TTrafficMonitor::count(const TTrafficEntry& entry)
@@ -235,6 +233,7 @@ QString TTrafficMonitor::kindText(TTrafficKind kind)
     case TTrafficKind::Resend: return QStringLiteral("resend");
     case TTrafficKind::Reply: return QStringLiteral("reply");
     case TTrafficKind::Ignored: return QStringLiteral("ignored");
+    case TTrafficKind::Note: return QStringLiteral("note");
     }
     return {};
 }
@@ -269,7 +268,9 @@ QString TTrafficMonitor::content(const TTrafficEntry& entry) const
         return entry.Content;
     const TTrafficEvent& e = entry.Event;
     QString text;
-    if (e.Kind == TTrafficKind::DiscoveryRequest) {
+    if (e.Kind == TTrafficKind::Note) {
+        text = QString::fromUtf8(e.Bytes);
+    } else if (e.Kind == TTrafficKind::DiscoveryRequest) {
         if (const auto host = ParseDiscoveryRequest(e.Bytes))
             text = QStringLiteral("who is there? (host %1.%2.%3.%4)")
                        .arg((*host)[0]).arg((*host)[1]).arg((*host)[2]).arg((*host)[3]);
@@ -364,6 +365,10 @@ QByteArray TTrafficMonitor::logLine(const TTrafficEntry& entry) const
             }
             out += ']';
         }
+    }
+    if (e.Kind == TTrafficKind::Note) {
+        out += ",\"note\":";
+        AppendJsonString(out, QString::fromUtf8(e.Bytes));
     }
     if (e.Kind == TTrafficKind::Ignored) {
         out += ",\"ignored\":";

@@ -70,6 +70,8 @@ public:
     ~TTrafficMonitor() override;
 
     void datagram(const TTrafficEvent& event) override;
+    // A row that is no datagram: what the play runtime tells (browsers, refused writes).
+    void note(const QString& text);
 
     using ControlLookup = std::function<TTrafficControl(int index)>;
     void setControlLookup(ControlLookup lookup) { FLookup = std::move(lookup); }

@@ -20,8 +20,9 @@ enum class TTrafficKind : quint8 {
     Resend,           // the same message sent again after no answer
     Reply,            // the target's answer to the message in flight
     Ignored,          // received and not taken (see TTrafficIgnored)
+    Note,             // no datagram: something the play runtime tells (a browser connected...)
 };
-inline constexpr int TrafficKinds = 6;
+inline constexpr int TrafficKinds = 7;
 
 // Why a received datagram was not taken. The first five are the link's reasons, in the order
 // of TReplyIgnored.

@@ -346,10 +346,11 @@ void TestPlayBinding::refusedWriteClearsMsgNum()
     Design d;
     auto* toggle = d.bound(new TFMXToggleButton, 'U', 1);
     d.play();
-    toggle->SetMsgNum(55);
+    d.binding.SetMsgNum(toggle, 55);
     d.queueWorks = false;
     d.click(toggle);
     QCOMPARE(toggle->MsgNum(), 0);
+    QCOMPARE(d.binding.Runtime().value(d.binding.Tag(toggle)).MsgNum, 0);
 }
 
 void TestPlayBinding::ledValues_data()
@@ -383,7 +384,7 @@ void TestPlayBinding::msgNumGuard()
     Design d;
     auto* button = d.bound(new TFMXButton, 'U', 3);
     d.play();
-    button->SetMsgNum(20); // its last write had number 20
+    d.binding.SetMsgNum(button, 20); // its last write had number 20
     QCOMPARE(d.binding.ApplyReadback(20, "0000011"), 0);
     QCOMPARE(button->State(), false);
     QCOMPARE(d.binding.ApplyReadback(21, "0000011"), 0);
