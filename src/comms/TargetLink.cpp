@@ -289,7 +289,10 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress
             tap(TTrafficKind::Ignored, TReplyIgnored(fault), -1, false, 0);
         return;
     }
-    if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)) {
+    // The unit answers from the port the message went to; another port at the unit's address
+    // is another program (or a forger), not the unit.
+    if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)
+        || fromPort != LinkPort) {
         ++FCounters.Ignored[int(TReplyIgnored::NotFromTarget)];
         if (FTap)
             tap(TTrafficKind::Ignored, TReplyIgnored::NotFromTarget, reply->MsgNum, false, 0);

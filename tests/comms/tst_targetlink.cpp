@@ -388,6 +388,7 @@ void TestTargetLink::replyIgnored_data()
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("reason");
+    QTest::addColumn<quint16>("port");
 
     const auto frame = [](qint32 n, const QByteArray& p) {
         return BuildLinkFrame(u"00:11:22:33:44:55", n, QByteArrayView(p));
@@ -397,15 +398,18 @@ void TestTargetLink::replyIgnored_data()
     QByteArray badNum = frame(0, "0028011").chopped(LinkChecksumLength);
     badNum[20] = 'x';
     badNum += LinkChecksumText(LinkByteSum(badNum)); // a right sum over a wrong number
-    QTest::newRow("too short") << frame(0, {}).left(41) << Unit << int(TReplyIgnored::TooShort);
-    QTest::newRow("bad checksum") << badSum << Unit << int(TReplyIgnored::BadChecksum);
-    QTest::newRow("number not hex") << badNum << Unit << int(TReplyIgnored::BadNumber);
+    QTest::newRow("too short") << frame(0, {}).left(41) << Unit << int(TReplyIgnored::TooShort) << LinkPort;
+    QTest::newRow("bad checksum") << badSum << Unit << int(TReplyIgnored::BadChecksum) << LinkPort;
+    QTest::newRow("number not hex") << badNum << Unit << int(TReplyIgnored::BadNumber) << LinkPort;
     QTest::newRow("forged, another LAN host")
-        << frame(0, "0028011") << QStringLiteral("10.231.0.9") << int(TReplyIgnored::NotFromTarget);
+        << frame(0, "0028011") << QStringLiteral("10.231.0.9") << int(TReplyIgnored::NotFromTarget) << LinkPort;
     QTest::newRow("forged, highest number")
-        << frame(0xFFFFFF, "00280400046FORGED") << Unit << int(TReplyIgnored::UnexpectedNumber);
-    QTest::newRow("stale, an earlier message") << frame(0, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber);
-    QTest::newRow("ahead, a later message") << frame(2, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber);
+        << frame(0xFFFFFF, "00280400046FORGED") << Unit << int(TReplyIgnored::UnexpectedNumber) << LinkPort;
+    QTest::newRow("stale, an earlier message") << frame(0, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber) << LinkPort;
+    // The number of the message in flight, from the unit's address but not from its port.
+    QTest::newRow("forged, unit's address, other port")
+        << frame(1, "0028011") << Unit << int(TReplyIgnored::NotFromTarget) << quint16(40000);
+    QTest::newRow("ahead, a later message") << frame(2, "0028011") << Unit << int(TReplyIgnored::UnexpectedNumber) << LinkPort;
 }
 
 void TestTargetLink::replyIgnored()
@@ -413,6 +417,7 @@ void TestTargetLink::replyIgnored()
     QFETCH(QByteArray, datagram);
     QFETCH(QString, from);
     QFETCH(int, reason);
+    QFETCH(quint16, port);
     Rig rig;
     rig.play();
     rig.link->queueMessage("zero", true);
@@ -423,7 +428,7 @@ void TestTargetLink::replyIgnored()
     QVERIFY(rig.link->commsLoss());
     const int queued = rig.link->queue().count();
     const int sent = rig.transport.sent.size();
-    rig.link->receiveDatagram(datagram, QHostAddress(from));
+    rig.link->receiveDatagram(datagram, QHostAddress(from), port);
     QCOMPARE(rig.link->queue().count(), queued);
     QVERIFY(rig.link->commsLoss());
     QCOMPARE(rig.applied.size(), 1); // only the answer to number 0
