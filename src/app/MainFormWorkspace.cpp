@@ -16,6 +16,40 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
+namespace {
+
+// A window coordinate or size read from a file, limited to what a window can have (Qt's
+// largest widget size): 2147483647 + the header would overflow, and no screen shows more.
+int ScreenCoordinate(qint64 v) { return int(qBound<qint64>(-QWIDGETSIZE_MAX, v, QWIDGETSIZE_MAX)); }
+int ScreenSize(qint64 v) { return int(qBound<qint64>(0, v, QWIDGETSIZE_MAX)); }
+
+// Loading from the library: a refused value leaves its control (or setting) out and is told
+// once, with every other refusal; the rest of the APP loads and plays.
+class TLoadSink : public TMainFormSink
+{
+public:
+    using TMainFormSink::TMainFormSink;
+    QStringList refused;
+    bool skipRefusedValue(const QString& message) override
+    {
+        refused << message;
+        return true;
+    }
+};
+
+QString RefusedValuesText(const QStringList& refused)
+{
+    constexpr int MaxShown = 10;
+    QString text = QStringLiteral("Some values of this APP could not be used; what they belong to "
+                                  "was left out:");
+    for (int i = 0; i < refused.size() && i < MaxShown; ++i) text += QStringLiteral("\n\r") + refused[i];
+    if (refused.size() > MaxShown)
+        text += QStringLiteral("\n\r... and %1 more.").arg(refused.size() - MaxShown);
+    return text;
+}
+
+} // namespace
+
 TDesignSettings TMainForm::CurrentSettings() const
 {
     TDesignSettings s;
@@ -37,10 +71,10 @@ void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
     case TSettingKey::DesktopColor: SetDesktopColor(v.DesktopColor); break;
     case TSettingKey::TargetSerial: FSettings->TargetDeviceSerialNumber->setText(v.TargetSerial); break;
     case TSettingKey::TargetNetBios: FSettings->TargetDeviceNetbiosName->setText(v.TargetNetBios); break;
-    case TSettingKey::AppPosY: move(x(), v.AppPosY); break;
-    case TSettingKey::AppPosX: move(v.AppPosX, y()); break;
-    case TSettingKey::AppHeight: resize(width(), v.AppHeight + HeaderHeight); break;
-    case TSettingKey::AppWidth: resize(v.AppWidth, height()); break;
+    case TSettingKey::AppPosY: move(x(), ScreenCoordinate(v.AppPosY)); break;
+    case TSettingKey::AppPosX: move(ScreenCoordinate(v.AppPosX), y()); break;
+    case TSettingKey::AppHeight: resize(width(), ScreenSize(qint64(v.AppHeight) + HeaderHeight)); break;
+    case TSettingKey::AppWidth: resize(ScreenSize(v.AppWidth), height()); break;
     case TSettingKey::UpdateInterval: FSettings->UpdateInterval->setValue(v.UpdateInterval); break;
     case TSettingKey::DesktopOrientation:
         FSettings->DesktopOrientation->setCurrentIndex(
@@ -54,13 +88,22 @@ void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
 void TMainForm::LoadApp(const QString& name)
 {
     TDesignUndo::THold freshHistory(FDesigner->Undo()); // a loaded APP starts its own history
-    TMainFormSink sink(*this);
-    const QString message = FLibraryFile->LoadAppFromLibrary(name, sink);
+    TLoadSink sink(*this);
+    QString message;
+    try {
+        message = FLibraryFile->LoadAppFromLibrary(name, sink);
+    } catch (const TLibraryError& e) {
+        // Not reachable for a library this program read (it is well-formed by then); but
+        // nothing in a library may end the program, stand-alone play included.
+        message = e.message();
+    }
     if (!message.isEmpty()) {
         FDialogs->showMessage(message);
         return;
     }
-    FState.AppModified = false;
+    // What was left out is not in the design: saving it now would change the library.
+    FState.AppModified = !sink.refused.isEmpty();
+    if (!sink.refused.isEmpty()) FDialogs->showMessage(RefusedValuesText(sink.refused));
     KeepOnScreen(); // the APP may have been designed on another screen
     UpdateTargetIPAddrDeviceDisplay();
 }
@@ -98,10 +141,10 @@ void TMainForm::RestoreWindowState()
     if (r.hasField(wsOrientation))
         FSettings->DesktopOrientation->setCurrentIndex(
             h.DesktopOrientation >= 0 && h.DesktopOrientation < 3 ? h.DesktopOrientation : -1);
-    if (r.hasField(wsTop)) move(x(), h.Top);
-    if (r.hasField(wsLeft)) move(h.Left, y());
-    if (r.hasField(wsHeight)) resize(width(), h.Height);
-    if (r.hasField(wsWidth)) resize(h.Width, height());
+    if (r.hasField(wsTop)) move(x(), ScreenCoordinate(h.Top));
+    if (r.hasField(wsLeft)) move(ScreenCoordinate(h.Left), y());
+    if (r.hasField(wsHeight)) resize(width(), ScreenSize(h.Height));
+    if (r.hasField(wsWidth)) resize(ScreenSize(h.Width), height());
     KeepOnScreen();
     for (const TControlRec& rec : r.records)
         if (rec.CompType != otNone) CreateControl(rec);

@@ -67,7 +67,7 @@ bool TDesignClipboard::Copy(const QList<QGraphicsWidget*>& controls) const
     return true;
 }
 
-QList<TControlRec> TDesignClipboard::Records() const
+QList<TControlRec> TDesignClipboard::Records(QString* why) const
 {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !Codec.Read)
@@ -76,7 +76,7 @@ QList<TControlRec> TDesignClipboard::Records() const
                              ? QString::fromUtf8(mime->data(ControlsMimeType))
                              : mime->text();
     QList<TControlRec> records;
-    if (!Codec.Read(text, records))
+    if (!Codec.Read(text, records, why))
         return {};
     return records;
 }
@@ -119,10 +119,10 @@ QList<QGraphicsWidget*> TDesignClipboard::Create(const QList<TControlRec>& recor
     return made;
 }
 
-QList<QGraphicsWidget*> TDesignClipboard::Paste(std::optional<QPointF> at)
+QList<QGraphicsWidget*> TDesignClipboard::Paste(std::optional<QPointF> at, QString* why)
 {
     const QSizeF desktop = FDesktop ? FDesktop->Size() : QSizeF();
-    return Create(Placed(Records(), at, desktop, FState.GridSize));
+    return Create(Placed(Records(why), at, desktop, FState.GridSize));
 }
 
 QList<QGraphicsWidget*> TDesignClipboard::Duplicate(const QList<QGraphicsWidget*>& controls)

@@ -31,8 +31,9 @@ inline const QString ControlsMimeType = QStringLiteral("application/x-panelforge
 struct TControlsCodec
 {
     std::function<QString(const QList<TControlRec>&)> Write;
-    // All or nothing: false when the text holds no valid controls.
-    std::function<bool(const QString&, QList<TControlRec>&)> Read;
+    // All or nothing: false when the text holds no valid controls; then, when the text did
+    // hold controls that were refused, the QString (if given) says why.
+    std::function<bool(const QString&, QList<TControlRec>&, QString*)> Read;
 };
 
 class TDesignClipboard
@@ -47,11 +48,13 @@ public:
     QMimeData* MimeFor(const QList<QGraphicsWidget*>& controls) const;
     // Puts the controls on the system clipboard; false when there is nothing to put.
     bool Copy(const QList<QGraphicsWidget*>& controls) const;
-    // The controls the clipboard holds (own type first, else its text); empty for anything else.
-    QList<TControlRec> Records() const;
+    // The controls the clipboard holds (own type first, else its text); empty for anything else,
+    // and then why, when the clipboard held controls that are refused (too many, a bad value).
+    QList<TControlRec> Records(QString* why = nullptr) const;
     bool CanPaste() const { return !Records().isEmpty(); }
-    // Creates the clipboard's controls; the new controls, none when it holds none.
-    QList<QGraphicsWidget*> Paste(std::optional<QPointF> at = std::nullopt);
+    // Creates the clipboard's controls; the new controls, none when it holds none (and then
+    // why, if the clipboard's controls were refused).
+    QList<QGraphicsWidget*> Paste(std::optional<QPointF> at = std::nullopt, QString* why = nullptr);
     // Copies of these controls, one grid step down and right; the clipboard is not touched.
     QList<QGraphicsWidget*> Duplicate(const QList<QGraphicsWidget*>& controls);
 

@@ -6,6 +6,7 @@
 #include "designer/ColourSelectorDrawer.h"
 #include "designer/DesignClipboard.h"
 #include "designer/DesignUndo.h"
+#include "designer/Dialogs.h"
 #include "designer/Desktop.h"
 #include "designer/EditOptionsDrawer.h"
 #include "designer/EditorActions.h"
@@ -174,9 +175,16 @@ void TDesigner::PasteClipboard(std::optional<QPointF> at)
 {
     StopMoving();
     QList<QGraphicsWidget*> made;
+    QString why;
     {
         TDesignUndo::TBatch oneStep(*FUndo);
-        made = FClipboard->Paste(at);
+        made = FClipboard->Paste(at, &why);
+    }
+    if (made.isEmpty() && !why.isEmpty()) {
+        const QString text = QStringLiteral("Nothing was pasted.\n\r") + why;
+        if (ShowMessage) ShowMessage(text);
+        else MessageBoxDialogs(qobject_cast<QWidget*>(parent())).showMessage(text);
+        return;
     }
     SelectMade(made, QStringLiteral("Paste"));
 }

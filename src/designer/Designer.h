@@ -75,6 +75,9 @@ public:
     // Whether a drawer is open over the desktop (Escape then closes it instead). Defaults to
     // the designer's own drawers.
     std::function<bool()> AnyDrawerOpen;
+    // Tells the user something (a paste that was refused, and why). Defaults to a message box
+    // over the window; the main window hands in its dialogs.
+    std::function<void(const QString&)> ShowMessage;
 
     void UndoStep();
     void RedoStep();

@@ -128,7 +128,10 @@ bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink&
     QXmlStreamReader r(text);
     while (!r.atEnd()) {
         if (r.readNext() == QXmlStreamReader::StartElement && r.qualifiedName() == u"APP") {
-            ReadAppElement(r, sink);
+            // Every value is checked before the sink gets any: a refused value imports nothing.
+            TCollectingSink read;
+            ReadAppElement(r, read);
+            ReplayApp(read, sink);
             break;
         }
     }

@@ -26,7 +26,7 @@
 //                             it holds exactly one APP element, feeds it to the sink (the name
 //                             from its AppName). Returns true when an APP was read, false when the
 //                             file held none or several. Throws TLibraryError for an unreadable or
-//                             malformed file and for conversion errors.
+//                             malformed file and for a refused value; then the sink got nothing.
 //   ReadImportedApp(bytes, filePath, sink)  the reading part of ImportApp, for a file's bytes
 //                             already read (filePath only names the file in messages).
 //   LauncherFileName(name)    SafeFileName(name) + ".desktop".

@@ -1,5 +1,7 @@
 #include "library/LibraryFormat.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -128,6 +130,109 @@ QByteArray EncodeLibraryBytes(const QString& text)
     return b;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Entity expansion
+
+namespace {
+
+// References ("&name;", and "%name;" in declarations) in order, as found in raw text.
+template <typename F> void forEachReference(QStringView text, F&& f)
+{
+    for (qsizetype i = text.indexOf(u'&'), p = text.indexOf(u'%'); i >= 0 || p >= 0;) {
+        const qsizetype at = i < 0 ? p : (p < 0 ? i : qMin(i, p));
+        qsizetype end = at + 1;
+        while (end < text.size() && end - at <= 256) {
+            const char16_t c = text[end].unicode();
+            if (c == u';' || c == u'&' || c == u'%' || c == u'<' || c == u'>' || c == u'"' ||
+                c == u'\'' || c <= u' ')
+                break;
+            ++end;
+        }
+        if (end < text.size() && text[end] == u';' && end > at + 1)
+            f(text.sliced(at + 1, end - at - 1), end + 1 - at);
+        if (at == i) i = text.indexOf(u'&', at + 1);
+        else p = text.indexOf(u'%', at + 1);
+    }
+}
+
+class TExpansion
+{
+public:
+    TExpansion(const QXmlStreamEntityDeclarations& declared, qint64 limit) : FLimit(limit)
+    {
+        // A parameter entity may share a name with a general one: count the longer.
+        for (const QXmlStreamEntityDeclaration& e : declared) {
+            const QString name = e.name().toString();
+            if (!FValues.contains(name) || FValues[name].size() < e.value().size())
+                FValues[name] = e.value().toString();
+        }
+    }
+    bool declares(QStringView name) const { return FValues.contains(name.toString()); }
+
+    // The length the entity expands to, nested references included; above the limit: limit + 1.
+    qint64 length(const QString& name, int depth = 0)
+    {
+        if (auto known = FLengths.constFind(name); known != FLengths.constEnd()) return *known;
+        // A cycle, or nesting deeper than any real use: as much as is refused.
+        if (depth > 64 || FOpen.contains(name)) return FLimit + 1;
+        FOpen.insert(name);
+        const QString& value = FValues[name];
+        qint64 n = value.size();
+        forEachReference(value, [&](QStringView ref, qsizetype token) {
+            if (n > FLimit) return;
+            const QString r = ref.toString();
+            if (FValues.contains(r)) n += length(r, depth + 1) - token;
+        });
+        FOpen.remove(name);
+        n = qMin(n, FLimit + 1);
+        FLengths.insert(name, n);
+        return n;
+    }
+
+private:
+    qint64 FLimit;
+    QHash<QString, QString> FValues;
+    QHash<QString, qint64> FLengths;
+    QSet<QString> FOpen;
+};
+
+} // namespace
+
+qint64 ExpandedTextLimit(qint64 textSize)
+{
+    return qMin<qint64>(MaxExpandedText, qMax<qint64>(ExpansionFactor * textSize, MinExpansionRoom));
+}
+
+void CheckEntityExpansion(const QString& text)
+{
+    const qint64 limit = ExpandedTextLimit(text.size());
+    auto refuse = [limit] {
+        throw TLibraryError(QStringLiteral("The text is too large, or its entities expand it to "
+                                           "more than %1 characters: it is not read.")
+                                .arg(limit));
+    };
+    if (text.size() > limit) refuse();
+    // Entities can only be declared in a document type declaration before the root element.
+    QXmlStreamReader r(text);
+    while (!r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::StartElement || r.hasError()) return;
+        if (token != QXmlStreamReader::DTD) continue;
+        if (r.entityDeclarations().isEmpty()) return;
+        TExpansion expansion(r.entityDeclarations(), limit);
+        qint64 total = text.size();
+        // Counted over the rest of the text, comments and CDATA too: never less than the
+        // reader will expand.
+        forEachReference(QStringView(text).sliced(qMin<qsizetype>(r.characterOffset(), text.size())),
+                         [&](QStringView ref, qsizetype token) {
+                             if (total > limit || !expansion.declares(ref)) return;
+                             total += expansion.length(ref.toString()) - token;
+                         });
+        if (total > limit) refuse();
+        return;
+    }
+}
+
 QString DecodeLibraryBytes(const QByteArray& bytes)
 {
     QByteArrayView v(bytes);
@@ -136,6 +241,7 @@ QString DecodeLibraryBytes(const QByteArray& bytes)
     QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(v);
     if (dec.hasError() || !QStringView(s).isValidUtf16()) throw TLibraryError(QStringLiteral("The file is not UTF-16 text."));
+    CheckEntityExpansion(s);
     return s;
 }
 
@@ -166,7 +272,28 @@ QString FormatFloatField(float v)
     return QString::number(double(v), 'g', 15);
 }
 
-float ParseFloatField(const QString& s) { return float(ParseInteger(s)); }
+float ParseFloatField(const QString& s)
+{
+    // Only whole numbers a 32-bit float holds exactly: any other would be written back as
+    // another number (2147483647 as 2147483648, which no longer reads).
+    const qint32 v = ParseInteger(s);
+    const float f = float(v);
+    if (double(f) != double(v))
+        throw TLibraryError(QStringLiteral("'%1' is out of range: a 32-bit float does not hold it "
+                                           "exactly (every whole number up to %2 it does)")
+                                .arg(s)
+                                .arg(MaxExactFloatField));
+    return f;
+}
+
+qint32 ParseIntegerIn(const QString& s, qint32 lowest, qint32 highest)
+{
+    const qint32 v = ParseInteger(s);
+    if (v < lowest || v > highest)
+        throw TLibraryError(
+            QStringLiteral("'%1' is out of range (%2 to %3)").arg(s).arg(lowest).arg(highest));
+    return v;
+}
 
 QString FormatInterval(double seconds)
 {
@@ -187,7 +314,7 @@ double ParseInterval(const QString& s)
     t.replace(u',', u'.');
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || t.isEmpty() || t.front().isSpace() || t.back().isSpace())
+    if (!ok || t.isEmpty() || t.front().isSpace() || t.back().isSpace() || !std::isfinite(v))
         throw conversionError(s, "floating point");
     return v;
 }
@@ -205,7 +332,19 @@ bool ParseBool(const QString& s)
     return v != 0;
 }
 
-static quint8 parseByte(const QString& s) { return quint8(ParseInteger(s) & 0xFF); }
+// A byte field: the whole range of the byte, never wrapped (300 is not 44).
+static quint8 parseByte(const QString& s) { return quint8(ParseIntegerIn(s, 0, 255)); }
+
+quint8 ParseVarID(const QString& s, quint8 unchanged)
+{
+    // The first character's code; an empty value leaves the field as it was. The field is one
+    // Latin-1 character: anything beyond would be cut to another character (U+0100 to NUL).
+    if (s.isEmpty()) return unchanged;
+    const char16_t c = s.front().unicode();
+    if (c > 0xFF)
+        throw TLibraryError(QStringLiteral("'%1' is not a Latin-1 character").arg(s));
+    return quint8(c);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -260,8 +399,15 @@ static void readSetting(TSettingKey key, const QString& v, TDesignSettings& s)
     case TSettingKey::AppPosX: s.AppPosX = ParseInteger(v); break;
     case TSettingKey::AppHeight: s.AppHeight = ParseInteger(v); break;
     case TSettingKey::AppWidth: s.AppWidth = ParseInteger(v); break;
-    case TSettingKey::UpdateInterval: s.UpdateInterval = ParseInterval(v); break;
-    case TSettingKey::DesktopOrientation: s.DesktopOrientation = ParseInteger(v); break;
+    case TSettingKey::UpdateInterval: {
+        const double seconds = ParseInterval(v);
+        // The interval box holds 0.4 to 3600 and would silently clamp anything else.
+        if (!(seconds >= MinUpdateInterval - 1e-9 && seconds <= MaxUpdateInterval))
+            throw TLibraryError(QStringLiteral("'%1' is out of range (0.4 to 3600)").arg(v));
+        s.UpdateInterval = seconds;
+        break;
+    }
+    case TSettingKey::DesktopOrientation: s.DesktopOrientation = ParseIntegerIn(v, 0, 2); break;
     }
 }
 
@@ -375,11 +521,8 @@ void readAttr(int a, const QString& v, TControlRec& r)
     case aToggle: r.Toggle = ParseBool(v); break;
     case aMsgValue1: r.MsgValue1 = v; break;
     case aMsgValue2: r.MsgValue2 = v; break;
-    case aVarID:
-        // The first character's code; an empty value leaves the field as it was.
-        if (!v.isEmpty()) r.VarID = quint8(v.front().unicode() & 0xFF);
-        break;
-    case aVarNum: r.VarNum = parseByte(v); break;
+    case aVarID: r.VarID = ParseVarID(v, r.VarID); break;
+    case aVarNum: r.VarNum = quint8(ParseIntegerIn(v, 0, MaxVarNum)); break;
     case aVarIndex: r.VarIndex = parseByte(v); break;
     case aVarUpdateType: r.VarUpdateType = parseByte(v); break;
     case aFreqX: r.FreqX = ParseFloatField(v); break;
@@ -417,16 +560,41 @@ QStringList ControlAttributeNames(quint8 compType)
 // Control elements
 
 // The record of the Control element the reader is on: every known attribute, whatever the kind.
-static TControlRec readControlElement(const QXmlStreamReader& r)
+// The first value that does not convert or is out of range is left in `problem`, with the
+// field's name ("VarNum '300' is out of range (0 to 127)"); the record is then not to be used.
+static TControlRec readControlElement(const QXmlStreamReader& r, QString& problem)
 {
     TControlRec rec;
     InitControlRec(rec);
     rec.CompType = otNone;
+    problem.clear();
     for (const QXmlStreamAttribute& a : r.attributes()) {
         const int k = attrIndex(a.qualifiedName());
-        if (k >= 0) readAttr(k, a.value().toString(), rec);
+        if (k < 0) continue;
+        try {
+            readAttr(k, a.value().toString(), rec);
+        } catch (const TLibraryError& e) {
+            if (problem.isEmpty()) problem = a.qualifiedName().toString() + u' ' + e.message();
+        }
     }
     return rec;
+}
+
+static bool realKind(quint8 kind) { return kind != otNone && kind < CompTypeCount; }
+
+// Where a refused value was: "APP "Tank", control 3 (Button), line 12: ".
+static QString placeOf(const QString* app, const QString& what, const QXmlStreamReader& r)
+{
+    QString place;
+    if (app) place = QStringLiteral("APP \"%1\", ").arg(*app);
+    return place + QStringLiteral("%1, line %2: ").arg(what).arg(r.lineNumber());
+}
+
+static QString controlPlace(int number, const TControlRec& rec)
+{
+    QString what = QStringLiteral("control %1").arg(number);
+    if (realKind(rec.CompType)) what += QStringLiteral(" (%1)").arg(CompTypeName(rec.CompType));
+    return what;
 }
 
 // One Control element with the attribute set of its kind; content is the save number, or none.
@@ -438,8 +606,6 @@ static void writeControlElement(QXmlStreamWriter& w, const TControlRec& rec, con
     if (!content.isEmpty()) w.writeCharacters(content);
     w.writeEndElement();
 }
-
-static bool realKind(quint8 kind) { return kind != otNone && kind < CompTypeCount; }
 
 QString WriteControlsText(const QList<TControlRec>& controls)
 {
@@ -453,9 +619,19 @@ QString WriteControlsText(const QList<TControlRec>& controls)
     return FinishLayout(out);
 }
 
-bool ReadControlsText(const QString& text, QList<TControlRec>& out)
+bool ReadControlsText(const QString& text, QList<TControlRec>& out, QString* why)
 {
     out.clear();
+    auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (why) why->clear();
+    try {
+        CheckEntityExpansion(text);
+    } catch (const TLibraryError& e) {
+        return refuse(e.message());
+    }
     // Control lines copied out of a library file have no single root: they get one. A text
     // with a declaration is a whole document already.
     const bool document = QStringView(text).trimmed().startsWith(u"<?xml");
@@ -463,18 +639,25 @@ bool ReadControlsText(const QString& text, QList<TControlRec>& out)
     QXmlStreamReader r(document ? text : u'<' + root + u'>' + text + QStringLiteral("</") + root + u'>');
     r.setNamespaceProcessing(false);
     QList<TControlRec> read;
-    try {
-        while (!r.atEnd()) {
-            if (r.readNext() != QXmlStreamReader::StartElement || r.qualifiedName() != u"Control") continue;
-            const TControlRec rec = readControlElement(r);
-            if (!realKind(rec.CompType)) continue; // as loading: no kind, no control
-            if (read.size() == MaxControlsText) return false;
-            read.append(rec);
-        }
-    } catch (const TLibraryError&) {
-        return false; // a value that does not convert: nothing, not the controls before it
+    int number = 0;
+    QString problem;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement || r.qualifiedName() != u"Control") continue;
+        const TControlRec rec = readControlElement(r, problem);
+        ++number;
+        // A value that does not convert: nothing, not the controls before it.
+        if (!problem.isEmpty()) return refuse(placeOf(nullptr, controlPlace(number, rec), r) + problem);
+        if (!realKind(rec.CompType)) continue; // as loading: no kind, no control
+        if (read.size() == MaxControlsText)
+            return refuse(QStringLiteral("More than %1 controls: at most %1 are pasted at once.")
+                              .arg(MaxControlsText));
+        read.append(rec);
     }
-    if (r.hasError() || read.isEmpty()) return false;
+    // Text that holds no controls at all is not refused controls: no reason to give.
+    if (r.hasError())
+        return number ? refuse(parseErrorText(r)) : false;
+    if (read.isEmpty())
+        return number ? refuse(QStringLiteral("No control of a known Type.")) : false;
     out = read;
     return true;
 }
@@ -485,9 +668,16 @@ bool ReadControlsText(const QString& text, QList<TControlRec>& out)
 void ReadAppElement(QXmlStreamReader& r, TAppSink& sink)
 {
     const QXmlStreamAttributes appAttrs = r.attributes();
-    sink.setAppName(appAttrs.isEmpty() ? QString() : appAttrs.first().value().toString());
+    const QString appName = appAttrs.isEmpty() ? QString() : appAttrs.first().value().toString();
+    sink.setAppName(appName);
+    // A refused value stops reading unless the sink leaves that control or setting out.
+    auto refused = [&](const QString& what, const QString& problem) {
+        const QString message = placeOf(&appName, what, r) + problem;
+        if (!sink.skipRefusedValue(message)) throw TLibraryError(message);
+    };
 
     int depth = 1;
+    int controls = 0;
     while (depth > 0 && !r.atEnd()) {
         const auto token = r.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -503,16 +693,34 @@ void ReadAppElement(QXmlStreamReader& r, TAppSink& sink)
             for (const QXmlStreamAttribute& a : r.attributes()) {
                 const int k = settingIndex(a.qualifiedName());
                 if (k < 0) continue;
-                readSetting(TSettingKey(k), a.value().toString(), values);
+                try {
+                    readSetting(TSettingKey(k), a.value().toString(), values);
+                } catch (const TLibraryError& e) {
+                    refused(QStringLiteral("Settings"), a.qualifiedName().toString() + u' ' + e.message());
+                    continue;
+                }
                 sink.applySetting(TSettingKey(k), values);
             }
         } else if (name == u"Control") {
-            const TControlRec rec = readControlElement(r);
+            QString problem;
+            const TControlRec rec = readControlElement(r, problem);
+            ++controls;
+            if (!problem.isEmpty()) {
+                refused(controlPlace(controls, rec), problem);
+                continue;
+            }
             // No kind, or a type name that matched none: no control, and no error.
-            if (rec.CompType != otNone && rec.CompType < CompTypeCount) sink.addControl(rec);
+            if (realKind(rec.CompType)) sink.addControl(rec);
         }
     }
     if (r.hasError()) throw TLibraryError(parseErrorText(r));
+}
+
+void ReplayApp(const TCollectingSink& read, TAppSink& sink)
+{
+    sink.setAppName(read.appName);
+    for (TSettingKey key : read.applied) sink.applySetting(key, read.settings);
+    for (const TControlRec& rec : read.controls) sink.addControl(rec);
 }
 
 void WriteAppElement(QXmlStreamWriter& w, const QString& name, const TDesignSettings& settings,

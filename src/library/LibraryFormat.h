@@ -15,34 +15,51 @@
 //                            is written only when the input had one. Throws TLibraryError.
 //   EncodeLibraryBytes(text) FF FE + the text in UTF-16LE (the bytes of library and .ADF files).
 //   DecodeLibraryBytes(b)    the reverse; a leading FF FE is skipped. Throws on odd length or a
-//                            broken surrogate pair.
+//                            broken surrogate pair, and for a text CheckEntityExpansion refuses.
+//   CheckEntityExpansion(text)  throws TLibraryError when the text, its entities expanded
+//                            (nested ones too), would be longer than ExpandedTextLimit of its
+//                            length: a few times the text and never above MaxExpandedText. The
+//                            reader's own limit is per entity only; many references to one
+//                            entity would still grow a small file into gigabytes.
 //   TAppSink                 receives an APP element as it is read: the name, each Settings
 //                            attribute, each Control record of a real kind (a Control without
 //                            a type, or whose type matches no name case-sensitively, creates
 //                            nothing and is not passed). What the sink got before a conversion
-//                            error stays with it.
+//                            error stays with it. A value that does not convert or is out of
+//                            range is offered to skipRefusedValue with its APP, control (or
+//                            Settings), field and line: a sink that takes it has that control
+//                            or setting left out and reading goes on; by default it stops.
 //   TCollectingSink          a sink that keeps everything it is given, for callers that apply
 //                            later and for tests.
 //   ReadAppElement(reader, sink)  reader positioned on an APP start element; reads up to and
-//                            including its end element. Throws TLibraryError on a conversion
-//                            error (after delivering whatever came before it).
+//                            including its end element. Throws TLibraryError on a refused value
+//                            the sink does not skip (after delivering whatever came before it).
+//   ReplayApp(read, sink)    hands an APP read into a TCollectingSink on to another sink: read
+//                            whole first, applied only when every value was taken.
 //   WriteAppElement(writer, name, settings, controls, saveNumber)  the APP element as saved:
 //                            Settings with nine attributes, then one Control per control whose
 //                            kind is a real kind, with the attribute set of that kind.
 //   Value encodings: FormatColor/ParseColor, FormatFloatField/ParseFloatField,
-//                            FormatInterval/ParseInterval, FormatBool/ParseBool, ParseInteger.
+//                            FormatInterval/ParseInterval, FormatBool/ParseBool, ParseInteger,
+//                            ParseIntegerIn, ParseVarID. Every number is range-checked, never
+//                            wrapped: a float field takes the whole numbers a 32-bit float holds
+//                            exactly (what is written reads back the same), VarNum 0 to 127,
+//                            VarIndex and VarUpdateType 0 to 255, VarID one Latin-1 character,
+//                            DesktopOrientation 0 to 2, UpdateInterval 0.4 to 3600.
 //   EscapedAppStartTag(name) `<APP AppName="...">` with the name escaped exactly as the writer
 //                            escapes it: the line that removal and export look for.
 //   WriteControlsText(controls)  controls copied to the clipboard: their Control elements, as
 //                            the library writes them (without a save number), inside one
 //                            PanelforgeControls element, in the library layout.
-//   ReadControlsText(text, out)  the controls of pasted text: every Control element of a
+//   ReadControlsText(text, out, why)  the controls of pasted text: every Control element of a
 //                            PanelforgeControls element, of an APP element or a whole library,
 //                            or Control elements alone (lines copied out of a library file).
 //                            All or nothing: false with nothing in out when the text is not
 //                            XML, a value does not convert, no Control has a real kind, or
 //                            there are more than MaxControlsText of them. Controls of no kind
-//                            are skipped, as loading skips them.
+//                            are skipped, as loading skips them. When text that holds Control
+//                            elements is refused, why (if given) says why, with the control and
+//                            the field; text that holds none leaves it empty.
 
 #include "core/DesignModel.h"
 
@@ -107,6 +124,14 @@ public:
     // other fields are unspecified (use CopySetting to take just this one).
     virtual void applySetting(TSettingKey key, const TDesignSettings& values) = 0;
     virtual void addControl(const TControlRec& rec) = 0;
+    // A value that does not convert or is out of range; message names the APP, the control
+    // (or Settings), the field and the line. True: that control or setting is left out and
+    // reading goes on. False: reading stops with a TLibraryError of the message.
+    virtual bool skipRefusedValue(const QString& message)
+    {
+        Q_UNUSED(message);
+        return false;
+    }
 };
 
 class TCollectingSink : public TAppSink
@@ -127,6 +152,7 @@ public:
 };
 
 void ReadAppElement(QXmlStreamReader& reader, TAppSink& sink);
+void ReplayApp(const TCollectingSink& read, TAppSink& sink);
 void WriteAppElement(QXmlStreamWriter& writer, const QString& name, const TDesignSettings& settings,
                      const QList<TControlRec>& controls, qint64 saveNumber);
 
@@ -136,6 +162,12 @@ QStringList ControlAttributeNames(quint8 compType);
 QString FormatColor(TAlphaColor c);
 TAlphaColor ParseColor(const QString& s);
 qint32 ParseInteger(const QString& s);
+qint32 ParseIntegerIn(const QString& s, qint32 lowest, qint32 highest);
+quint8 ParseVarID(const QString& s, quint8 unchanged);
+inline constexpr qint32 MaxVarNum = 127;            // the editor's range, and the wire's
+inline constexpr qint32 MaxExactFloatField = 1 << 24; // every whole number up to it is a float
+inline constexpr double MinUpdateInterval = 0.4;
+inline constexpr double MaxUpdateInterval = 3600;
 QString FormatFloatField(float v);
 float ParseFloatField(const QString& s);
 QString FormatInterval(double seconds);
@@ -148,7 +180,15 @@ QString EscapedAppStartTag(const QString& name);
 inline constexpr char ControlsTextRoot[] = "PanelforgeControls";
 inline constexpr int MaxControlsText = 1000;
 QString WriteControlsText(const QList<TControlRec>& controls);
-bool ReadControlsText(const QString& text, QList<TControlRec>& out);
+bool ReadControlsText(const QString& text, QList<TControlRec>& out, QString* why = nullptr);
+
+// Entity expansion: the expanded text may be ExpansionFactor times the text (at least
+// MinExpansionRoom characters) and never more than MaxExpandedText characters.
+inline constexpr qint64 ExpansionFactor = 4;
+inline constexpr qint64 MinExpansionRoom = 64 * 1024;
+inline constexpr qint64 MaxExpandedText = 32 * 1024 * 1024;
+qint64 ExpandedTextLimit(qint64 textSize);
+void CheckEntityExpansion(const QString& text);
 
 // Puts the output of an auto-formatting writer into the library layout (CR LF, final line end,
 // no leading blank line).
