@@ -1,5 +1,7 @@
 #include "app/TrafficMonitor.h"
 
+#include "app/TrafficLogWriter.h"
+
 #include "play/PlayValues.h"
 #include "comms/DiscoveryDatagram.h"
 #include "comms/LinkFrame.h"
@@ -102,10 +104,9 @@ void TTrafficMonitor::datagram(const TTrafficEvent& event)
     FRingBytes += event.Bytes.size();
     count(entry);
     if (FLog) {
-        FLog->write(logLine(entry));
-        // Per line, so a crash keeps everything before it.
-        if (auto* file = qobject_cast<QFileDevice*>(FLog))
-            file->flush();
+        // Written per line by the writer, so a crash keeps everything before it.
+        FLog->push(logLine(entry));
+        FCounters.LogDropped = FLog->dropped();
     }
 }
 
@@ -117,6 +118,14 @@ void TTrafficMonitor::note(const QString& text)
     e.Bytes = text.toUtf8();
     datagram(e);
 }
+
+void TTrafficMonitor::openLog(QIODevice* file)
+{
+    FLog.reset();
+    if (file) FLog = std::make_unique<TTrafficLogWriter>(file);
+}
+
+bool TTrafficMonitor::flushLog(int ms) { return !FLog || FLog->flush(ms); }
 
 void TTrafficMonitor::count(const TTrafficEntry& entry)
 {

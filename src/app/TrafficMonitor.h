@@ -8,7 +8,9 @@
 //                                  VexloComms::SetTrafficTap.
 //   setControlLookup(fn)           index on the wire -> the control's name, kind and VarRef,
 //                                  used to decode records (the listener decodes, not the link).
-//   openLog(file)                  writes every datagram from now on to the open file.
+//   openLog(file)                  writes every datagram from now on to the open file, through
+//                                  a writer thread with a bounded queue (TTrafficLogWriter): the
+//                                  GUI thread never waits for the log; lines it drops are counted.
 //   restart()                      play started: the clock and the counters start again.
 //   clear()                        forgets the rows (not the counters).
 //   size()/at(i)/firstSeq()/endSeq() the ring: oldest first; sequence numbers keep growing so a
@@ -24,9 +26,11 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QIODevice;
+class TTrafficLogWriter;
 
 struct TTrafficEntry
 {
@@ -47,6 +51,7 @@ struct TTrafficCounters
     quint64 DiscoveryRequests = 0;
     quint64 DiscoveryReplies = 0;
     quint64 ReadbackReplies = 0;
+    quint64 LogDropped = 0; // traffic log lines dropped: the log could not keep up, or failed
 };
 
 // One control as the records name it.
@@ -79,8 +84,10 @@ public:
     int capacity() const { return FCapacity; }
 
     // The log goes to file (open for writing, not owned) from now on; null stops it.
-    void openLog(QIODevice* file) { FLog = file; }
+    void openLog(QIODevice* file);
     bool logging() const { return FLog != nullptr; }
+    // Waits up to ms for the log's queue to be written (tests).
+    bool flushLog(int ms);
 
     void restart();
     void clear();
@@ -129,7 +136,7 @@ private:
     quint64 FNextSeq = 0;
     QElapsedTimer FClock;
     ControlLookup FLookup;
-    QIODevice* FLog = nullptr;
+    std::unique_ptr<TTrafficLogWriter> FLog;
     TTrafficCounters FCounters;
     qint32 FInFlight = -1;      // number of the message last sent
     double FInFlightSentMs = 0; // when it was last sent

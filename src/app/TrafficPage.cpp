@@ -222,10 +222,11 @@ QString TTrafficPage::countersText() const
         ignored << TTrafficMonitor::ignoredText(TTrafficIgnored(i)) + u' ' + n(c.Ignored[i]);
     return QStringLiteral("Messages sent %1, resent %2, acknowledged %3. Replies ignored: %4; values "
                           "that cannot be converted %5. Discovery: %6 requests, %7 replies. Round trip "
-                          "median %8 ms, 99th percentile %9 ms. Readbacks %10/s. Queue %11.")
+                          "median %8 ms, 99th percentile %9 ms. Readbacks %10/s. Queue %11.%12")
         .arg(n(c.Sent), n(c.Resent), n(c.Acknowledged), ignored.join(QStringLiteral(", ")), n(c.Unconvertible),
              n(c.DiscoveryRequests), n(c.DiscoveryReplies))
         .arg(QString::number(FMonitor.rttMedianMs(), 'f', 1), QString::number(FMonitor.rttP99Ms(), 'f', 1),
              QString::number(FMonitor.readbacksPerSecond(), 'f', 1),
-             QueueDepth ? QString::number(QueueDepth()) : QStringLiteral("-"));
+             QueueDepth ? QString::number(QueueDepth()) : QStringLiteral("-"),
+             c.LogDropped ? QStringLiteral(" Log lines dropped %1.").arg(n(c.LogDropped)) : QString());
 }

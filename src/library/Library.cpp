@@ -29,10 +29,21 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, const TWr
 
 QByteArray ReadWholeFile(const QString& path)
 {
+    // Only a regular file of bounded size: opening a FIFO without a writer, or reading a
+    // device such as /dev/zero, would never end.
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.isDir()))
+        throw TLibraryError(QStringLiteral("Cannot open %1: not a regular file").arg(path));
+    constexpr qint64 MaxFileBytes = 2 + 2 * MaxExpandedText;
+    if (info.size() > MaxFileBytes)
+        throw TLibraryError(QStringLiteral("Cannot open %1: larger than %2 bytes").arg(path).arg(MaxFileBytes));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw TLibraryError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
-    return f.readAll();
+    QByteArray bytes = f.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes)
+        throw TLibraryError(QStringLiteral("Cannot open %1: larger than %2 bytes").arg(path).arg(MaxFileBytes));
+    return bytes;
 }
 
 QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName)

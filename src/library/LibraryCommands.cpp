@@ -92,8 +92,10 @@ TCommandOutcome ListAppsCommand(const TCommandPlaces& places)
     TLibrary library(dataFolderOf(places));
     if (auto failure = readLibrary(library)) return *failure;
     TCommandOutcome o;
+    // One name a line: a name that holds a line break (or starts like a quoted one) is quoted,
+    // so every line is one APP.
     for (const QString& name : library.AppNames())
-        o.out += (name + u'\n').toUtf8();
+        o.out += ((hasControlCharacter(name) || name.startsWith(u'\'') ? quoted(name) : name) + u'\n').toUtf8();
     return o;
 }
 
@@ -227,6 +229,11 @@ TProblemAt checkStructure(const QString& text, bool& isAdf, int& apps, QString& 
             const QXmlStreamAttributes a = r.attributes();
             const QString name = a.isEmpty() ? QString() : a.first().value().toString();
             if (name.isEmpty()) return {r.lineNumber(), QStringLiteral("An APP without a name.")};
+            if (hasControlCharacter(name))
+                return {r.lineNumber(), QStringLiteral("An APP name holding a line break or another "
+                                                       "control character (%1): lists and "
+                                                       "launchers cannot show it as one line.")
+                                            .arg(quoted(name))};
             if (names.contains(name))
                 return {r.lineNumber(), QStringLiteral("A second APP named %1: only the first one "
                                                        "can be loaded.")

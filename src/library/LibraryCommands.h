@@ -7,7 +7,9 @@
 //                             window uses them) and the program launchers run.
 //   TCommandOutcome           exit status (ExitOk, ExitFailed) and what goes to standard output
 //                             (bytes: an export to "-" is UTF-16) and standard error.
-//   ListAppsCommand           the APP names, one a line, in library order. No library yet: no
+//   ListAppsCommand           the APP names, one a line, in library order; a name holding a
+//                             control character (a line break) or starting with ' is quoted
+//                             and spelt out ('A\nB'). No library yet: no
 //                             names. A library that cannot be read fails and stays untouched.
 //   ExportAppCommand(name, target)  target empty: the Downloads folder under the window's export
 //                             name; an existing folder: that folder, the same way; "-": standard
@@ -24,8 +26,8 @@
 //                             as "FILE:LINE: text" (LINE 0: the file as a whole): not UTF-16,
 //                             malformed XML, a root that is neither PanelforgeDB nor APP, an
 //                             .ADF file without exactly one APP, an APP without a name, a name
-//                             held twice, a Control of no known Type, a value that does not
-//                             convert. ExitOk only when there is none.
+//                             held twice, a name holding a control character, a Control of no
+//                             known Type, a value that does not convert or is out of range. ExitOk only when there is none.
 //   CheckLibraryText(bytes)   the check itself: the first problem and its line (problem empty
 //                             when there is none) and what the file is ("a library of 3 APPs").
 

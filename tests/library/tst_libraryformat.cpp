@@ -1,10 +1,21 @@
 #include "PasteText.h"
+#include "library/AppFiles.h"
+#include "library/Library.h"
 #include "library/LibraryFormat.h"
+
+#include <QTemporaryDir>
 
 #include <QRandomGenerator>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+static int settingKeyOf(const QString& attribute)
+{
+    for (int k = 0; k < SettingKeyCount; ++k)
+        if (SettingAttributeName(TSettingKey(k)) == attribute) return k;
+    return -1;
+}
 
 class TestLibraryFormat : public QObject
 {
@@ -318,6 +329,244 @@ private slots:
             }
         }
         QVERIFY(pasted > 0);
+    }
+
+    // Every numeric attribute at its limits, read from an .ADF and from a library. A value
+    // that is taken is written back as the same text; a refused one names the APP, the
+    // control (or Settings), the field and the line: the import takes nothing, the library
+    // load leaves just that control or setting out and reads the rest.
+    void valuesAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("element"); // a Control or Settings element
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: taken and written back the same
+        auto row = [](const char* name, const QString& element, const QString& attribute,
+                      const QString& value, const QString& refusal = QString()) {
+            QTest::newRow(name) << element << attribute << value << refusal;
+        };
+        const QString button = QStringLiteral("Control Type=\"Button\"");
+        const QString graph = QStringLiteral("Control Type=\"Graph\"");
+        const QString settings = QStringLiteral("Settings");
+        const QString range127 = QStringLiteral("out of range (0 to 127)");
+        const QString range255 = QStringLiteral("out of range (0 to 255)");
+        const QString inexact = QStringLiteral("a 32-bit float does not hold it exactly");
+        row("VarNum 0", button, "VarNum", "0");
+        row("VarNum 127", button, "VarNum", "127");
+        row("VarNum 128", button, "VarNum", "128", range127);
+        row("VarNum 300", button, "VarNum", "300", range127);
+        row("VarNum -1", button, "VarNum", "-1", range127);
+        row("VarNum -5", button, "VarNum", "-5", range127);
+        row("VarIndex 255", button, "VarIndex", "255");
+        row("VarIndex 256", button, "VarIndex", "256", range255);
+        row("VarIndex -1", button, "VarIndex", "-1", range255);
+        row("VarUpdateType 255", graph, "VarUpdateType", "255");
+        row("VarUpdateType 256", graph, "VarUpdateType", "256", range255);
+        row("VarID U", button, "VarID", "U");
+        row("VarID y with diaeresis", button, "VarID", QStringLiteral("\u00FF"));
+        row("VarID U+0100", button, "VarID", QStringLiteral("\u0100"), "is not a Latin-1 character");
+        row("VarID outside the BMP", button, "VarID", QStringLiteral("\U0001F600"), "is not a Latin-1 character");
+        row("X 16777216", button, "X", "16777216");
+        row("X -16777216", button, "X", "-16777216");
+        row("X 16777217", button, "X", "16777217", inexact);
+        row("X 2147483520, a float", button, "X", "2147483520");
+        row("X 2147483647", button, "X", "2147483647", inexact);
+        row("X 2147483648", button, "X", "2147483648", "not a valid integer value");
+        row("X 22.5", button, "X", "22.5", "not a valid integer value");
+        row("Y -2147483648, a float", button, "Y", "-2147483648");
+        row("Width 2147483647", button, "Width", "2147483647", inexact);
+        row("Height 16777217", button, "Height", "16777217", inexact);
+        row("FontSize 33554431", button, "FontSize", "33554431", inexact);
+        row("MinimumValue 1073741824", graph, "MinimumValue", "1073741824");
+        row("MaximumValue 2147483647", graph, "MaximumValue", "2147483647", inexact);
+        row("Rotation 270", graph, "Rotation", "270");
+        row("FreqX 16777219", graph, "FreqX", "16777219", inexact);
+        row("FreqY -16777217", graph, "FreqY", "-16777217", inexact);
+        row("Points 128", graph, "Points", "128");
+        row("BackgroundColor max", button, "BackgroundColor", "2147483647");
+        row("BackgroundColor min", button, "BackgroundColor", "-2147483648");
+        row("OutlineColor 4294967295", button, "OutlineColor", "4294967295", "not a valid integer value");
+        row("AppPosX min", settings, "AppPosX", "-2147483648");
+        row("AppPosY max", settings, "AppPosY", "2147483647");
+        row("AppHeight max", settings, "AppHeight", "2147483647");
+        row("AppWidth max", settings, "AppWidth", "2147483647");
+        row("AppWidth 2147483648", settings, "AppWidth", "2147483648", "not a valid integer value");
+        row("DesktopOrientation 2", settings, "DesktopOrientation", "2");
+        row("DesktopOrientation 3", settings, "DesktopOrientation", "3", "out of range (0 to 2)");
+        row("DesktopOrientation -1", settings, "DesktopOrientation", "-1", "out of range (0 to 2)");
+        row("DesktopColor min", settings, "DesktopColor", "-2147483648");
+        row("UpdateInterval 0.4", settings, "UpdateInterval", "0.4");
+        row("UpdateInterval 3600.0", settings, "UpdateInterval", "3600.0");
+        row("UpdateInterval 0.3", settings, "UpdateInterval", "0.3", "out of range (0.4 to 3600)");
+        row("UpdateInterval 3600.1", settings, "UpdateInterval", "3600.1", "out of range (0.4 to 3600)");
+        row("UpdateInterval nan", settings, "UpdateInterval", "nan", "not a valid floating point value");
+        row("UpdateInterval inf", settings, "UpdateInterval", "inf", "not a valid floating point value");
+    }
+    void valuesAtTheirLimits()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, attribute);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QString escaped = value;
+        escaped.replace(u'"', QStringLiteral("&quot;"));
+        // The element under test on line 2, a plain label after it on line 3.
+        const QString app = QStringLiteral("<APP AppName=\"Limits\">\r\n<%1 %2=\"%3\"/>\r\n"
+                                           "<Control Type=\"Label\" X=\"4\"/>\r\n</APP>\r\n")
+                                .arg(element, attribute, escaped);
+        const bool isControl = element.startsWith(u"Control");
+        auto where = [&](int line) {
+            return QStringLiteral("APP \"Limits\", %1, line %2: %3 '")
+                .arg(isControl ? QStringLiteral("control 1 (%1)").arg(element.section(u'"', 1, 1))
+                               : QStringLiteral("Settings"))
+                .arg(line)
+                .arg(attribute);
+        };
+
+        // As an .ADF file: all or nothing.
+        TCollectingSink imported;
+        try {
+            QVERIFY(ReadImportedApp(EncodeLibraryBytes(app), QStringLiteral("limits.ADF"), imported));
+            QVERIFY2(refusal.isEmpty(), "a value out of range was imported");
+        } catch (const TLibraryError& e) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(where(2)) && e.message().contains(refusal), qPrintable(e.message()));
+            QVERIFY(imported.appName.isEmpty() && imported.controls.isEmpty() && imported.applied.isEmpty());
+        }
+        if (refusal.isEmpty()) {
+            // Written back, the attribute holds the same text.
+            QString saved;
+            QXmlStreamWriter w(&saved);
+            WriteAppElement(w, imported.appName, imported.settings, imported.controls, 1);
+            QVERIFY2(saved.contains(QStringLiteral(" %1=\"%2\"").arg(attribute, escaped)), qPrintable(saved));
+        }
+
+        // As a library: the refused control or setting is left out, the rest is read.
+        QTemporaryDir dir;
+        TLibrary library(dir.path());
+        {
+            QFile f(library.path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(EncodeLibraryBytes(QStringLiteral("<PanelforgeDB IDCount=\"1\"><APPS>") + app +
+                                       QStringLiteral("</APPS></PanelforgeDB>")));
+        }
+        QVERIFY(library.OpenLibrary().isEmpty());
+        struct : TCollectingSink
+        {
+            QStringList refused;
+            bool skipRefusedValue(const QString& message) override
+            {
+                refused << message;
+                return true;
+            }
+        } loaded;
+        QCOMPARE(library.LoadAppFromLibrary(QStringLiteral("Limits"), loaded), QString());
+        QCOMPARE(loaded.refused.size(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty()) {
+            // The library is in its own layout: the element is on line 4.
+            QVERIFY2(loaded.refused[0].startsWith(where(4)) && loaded.refused[0].contains(refusal),
+                     qPrintable(loaded.refused[0]));
+            QVERIFY(!loaded.applied.contains(TSettingKey(settingKeyOf(attribute))));
+        }
+        QCOMPARE(loaded.controls.size(), isControl && !refusal.isEmpty() ? 1 : (isControl ? 2 : 1));
+        QCOMPARE(loaded.controls.last().CompType, quint8(otLabel));
+        if (refusal.isEmpty()) {
+            QCOMPARE(loaded.controls, imported.controls);
+            QCOMPARE(loaded.settings, imported.settings);
+        }
+    }
+
+    // Entities: each one, all of them together and nested ones count; a text may grow a few
+    // times its size (at least 64 K characters), never past the hard cap.
+    void entityExpansion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        const QString dtd = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE APP [%1]>");
+        auto app = [](const QString& text) {
+            return QStringLiteral("<APP AppName=\"E\"><Control Type=\"Label\" Text=\"%1\"/></APP>").arg(text);
+        };
+        const QString big = QStringLiteral("<!ENTITY a \"%1\">").arg(QString(4000, u'x'));
+        QTest::newRow("one small entity") << dtd.arg("<!ENTITY a \"Tank\">") + app("&a; &a;") << true;
+        QTest::newRow("one entity of 4000, used 15 times") << dtd.arg(big) + app(QStringLiteral("&a;").repeated(15)) << true;
+        QTest::newRow("one entity of 4000, used 20 times") << dtd.arg(big) + app(QStringLiteral("&a;").repeated(20)) << false;
+        QTest::newRow("20 000 references (the 120 KB file)") << dtd.arg(big) + app(QStringLiteral("&a;").repeated(20000)) << false;
+        QTest::newRow("references in a long file, within four times its size")
+            << dtd.arg("<!ENTITY a \"xxxxxxxxxx\">") + app(QStringLiteral("&a;").repeated(10000)) << true;
+        QTest::newRow("references in a long file, past four times its size")
+            << dtd.arg("<!ENTITY a \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">") + app(QStringLiteral("&a;").repeated(10000)) << false;
+        const QString nested = QStringLiteral("<!ENTITY a \"xxxxxxxxxx\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">");
+        QTest::newRow("nested, 1 000 characters each, 60 times") << dtd.arg(nested) + app(QStringLiteral("&c;").repeated(60)) << true;
+        QTest::newRow("nested, 1 000 characters each, 70 times") << dtd.arg(nested) + app(QStringLiteral("&c;").repeated(70)) << false;
+        QTest::newRow("nested in the name and the text")
+            << dtd.arg(nested + "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">") +
+                   QStringLiteral("<APP AppName=\"&d;&d;&d;\"><Control Type=\"Label\" Text=\"&d;&d;&d;&d;\"/></APP>")
+            << false;
+        QTest::newRow("a cycle") << dtd.arg("<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">") + app("&a;") << false;
+    }
+    void entityExpansion()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        TCollectingSink sink;
+        bool imported = false;
+        QString message;
+        try {
+            imported = ReadImportedApp(EncodeLibraryBytes(text), QStringLiteral("e.ADF"), sink);
+        } catch (const TLibraryError& e) {
+            message = e.message();
+        }
+        QCOMPARE(imported, read);
+        if (read) {
+            QVERIFY(!sink.controls.isEmpty());
+            QVERIFY(sink.controls[0].Text.size() <= ExpandedTextLimit(text.size()));
+        } else {
+            QVERIFY(sink.controls.isEmpty());
+        }
+        // The same rule for pasted text.
+        QList<TControlRec> pasted;
+        QString why;
+        QCOMPARE(ReadControlsText(text, pasted, &why), read);
+        QCOMPARE(why.isEmpty(), read || message.contains(u"XML error"));
+    }
+
+    void entityLimitIsAFewTimesTheTextUnderAHardCap()
+    {
+        QCOMPARE(ExpandedTextLimit(100), MinExpansionRoom);
+        QCOMPARE(ExpandedTextLimit(1000000), 4000000);
+        QCOMPARE(ExpandedTextLimit(100000000), MaxExpandedText);
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, CheckEntityExpansion(QString(MaxExpandedText + 1, u' ')));
+    }
+
+    // A refused paste says why, naming the control and the field; text that holds no
+    // controls at all is just not controls.
+    void refusedPasteSaysWhy_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("why");
+        const QString one = QStringLiteral("<Control Type=\"Button\" X=\"2\"/>");
+        QTest::newRow("1001 controls") << one.repeated(MaxControlsText + 1)
+                                       << "More than 1000 controls: at most 1000 are pasted at once.";
+        QTest::newRow("VarNum 300") << one + "<Control Type=\"LED\" VarNum=\"300\"/>"
+                                    << "control 2 (LED), line 1: VarNum '300' is out of range (0 to 127)";
+        QTest::newRow("VarID U+0100") << QStringLiteral("<Control Type=\"LED\" VarID=\"\u0100\"/>")
+                                      << QStringLiteral("control 1 (LED), line 1: VarID '\u0100' is not a Latin-1 character");
+        QTest::newRow("X 22.5") << "<Control X=\"22.5\" Type=\"Button\"/>"
+                                << "control 1 (Button), line 1: X '22.5' is not a valid integer value";
+        QTest::newRow("no known kind") << "<Control Type=\"Knob\"/>" << "No control of a known Type.";
+        QTest::newRow("words") << "Tank pressure 42" << "";
+        QTest::newRow("other XML") << "<html><b>bold</b></html>" << "";
+    }
+    void refusedPasteSaysWhy()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, why);
+        QList<TControlRec> out;
+        QString said = QStringLiteral("stale");
+        QVERIFY(!ReadControlsText(text, out, &said));
+        QVERIFY(out.isEmpty());
+        QCOMPARE(said, why);
     }
 
     void mutatedInputsAreRejectedOrRead()
