@@ -15,13 +15,15 @@
 #include <QScreen>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
 // A window coordinate or size read from a file, limited to what a window can have (Qt's
 // largest widget size): 2147483647 + the header would overflow, and no screen shows more.
-int ScreenCoordinate(qint64 v) { return int(qBound<qint64>(-QWIDGETSIZE_MAX, v, QWIDGETSIZE_MAX)); }
-int ScreenSize(qint64 v) { return int(qBound<qint64>(0, v, QWIDGETSIZE_MAX)); }
+constexpr qint64 MaxWindowSide = QWIDGETSIZE_MAX;
+int ScreenCoordinate(qint64 v) { return int(std::clamp(v, -MaxWindowSide, MaxWindowSide)); }
+int ScreenSize(qint64 v) { return int(std::clamp(v, qint64(0), MaxWindowSide)); }
 
 // Loading from the library: a refused value leaves its control (or setting) out and is told
 // once, with every other refusal; the rest of the APP loads and plays.

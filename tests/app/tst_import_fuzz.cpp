@@ -5,6 +5,8 @@
 #include "ImportFuzz.h"
 #include "common/FuzzMutation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 class TestImportFuzz : public QObject
@@ -13,6 +15,8 @@ class TestImportFuzz : public QObject
 private slots:
     void mutatedFiles_data();
     void mutatedFiles();
+    void seedsHold_data();
+    void seedsHold();
 };
 
 namespace {
@@ -64,6 +68,27 @@ void TestImportFuzz::mutatedFiles()
     QFETCH(QByteArray, seed);
     const auto refused = FirstRefusedInput(ImportFuzzOne, seed, 20261214, 1000);
     QVERIFY2(!refused, refused ? refused->toHex().constData() : "");
+}
+
+// Every seed of fuzz_import as it is: the reproducers of earlier findings (a VarID outside
+// Latin-1 that became NUL, numbers at their limits, amplified entities) among them.
+void TestImportFuzz::seedsHold_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QDir seeds(QStringLiteral(PANELFORGE_IMPORT_SEEDS));
+    const QStringList names = seeds.entryList(QDir::Files);
+    QVERIFY(names.size() >= 38);
+    for (const QString& name : names) {
+        QFile f(seeds.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << f.readAll();
+    }
+}
+
+void TestImportFuzz::seedsHold()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(ImportFuzzOne(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size())));
 }
 
 QTEST_MAIN(TestImportFuzz)

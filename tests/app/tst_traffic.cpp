@@ -14,7 +14,12 @@
 
 #include "app/LibraryFlows.h"
 
+#include "app/TrafficLogWriter.h"
+
 #include <QBuffer>
+#include <QTemporaryFile>
+#include <thread>
+#include <unistd.h>
 #include <QGraphicsWidget>
 #include <QRegularExpression>
 #include <QJsonArray>
@@ -143,6 +148,8 @@ private slots:
     void filterKeepsMatchingRows();
     void pauseHoldsTheRowsAndClearEmptiesThem();
     void logHoldsOneJsonLinePerDatagram();
+    void logNeverWaitsForAStalledReader();
+    void logToAFullDeviceSaysSoOnce();
     void drawerOpensInEveryMode_data();
     void drawerOpensInEveryMode();
 };
@@ -408,6 +415,71 @@ void TestTraffic::logHoldsOneJsonLinePerDatagram()
     QCOMPARE(rec["ref"].toString(), "U10");
     QCOMPARE(rec["control"].toString(), s.Form->DesignControlList().at(1)->objectName());
     QVERIFY(o[2]["t"].toDouble() >= o[0]["t"].toDouble());
+}
+
+// A log into a pipe nobody reads: the datagrams keep coming (the GUI thread never waits for
+// write()), lines beyond the queue are dropped and counted, and once a reader comes every line
+// it gets is whole.
+void TestTraffic::logNeverWaitsForAStalledReader()
+{
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    QFile writeEnd;
+    QVERIFY(writeEnd.open(fds[1], QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle));
+    auto monitor = std::make_unique<TTrafficMonitor>();
+    monitor->openLog(&writeEnd);
+    const int pushed = 2 * TTrafficLogWriter::MaxQueuedLines;
+    for (int i = 0; i < pushed; ++i)
+        monitor->datagram(Event(TTrafficKind::Message, 1000));
+    const quint64 dropped = monitor->counters().LogDropped;
+    QVERIFY2(dropped >= quint64(TTrafficLogWriter::MaxQueuedLines / 2), qPrintable(QString::number(dropped)));
+    QCOMPARE(monitor->size(), qsizetype(pushed)); // every datagram still reached the monitor
+    for (int i = 0; i < 10; ++i)
+        monitor->datagram(Event(TTrafficKind::Reply, 1000));
+    QCOMPARE(monitor->counters().LogDropped, dropped + 10); // still stalled: still counted
+
+    // A reader at last: what is queued arrives, whole lines only.
+    QByteArray got;
+    std::thread reader([&got, fd = fds[0]] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, n);
+    });
+    QVERIFY(monitor->flushLog(60000));
+    monitor.reset();
+    writeEnd.close();
+    reader.join();
+    ::close(fds[0]);
+    QVERIFY(got.endsWith('\n'));
+    const QList<QByteArray> lines = got.chopped(1).split('\n');
+    QCOMPARE(quint64(lines.size()) + dropped + 10, quint64(pushed + 10));
+    for (const QByteArray& line : {lines.first(), lines.last()}) {
+        QJsonParseError error{};
+        QJsonDocument::fromJson(line, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+}
+
+void TestTraffic::logToAFullDeviceSaysSoOnce()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) QSKIP("no /dev/full here");
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    const int savedStderr = ::dup(2);
+    ::dup2(errors.handle(), 2);
+    {
+        TTrafficMonitor monitor;
+        monitor.openLog(&full);
+        monitor.datagram(Event(TTrafficKind::Message, 10));
+        QVERIFY(monitor.flushLog(10000));
+        for (int i = 0; i < 5; ++i) monitor.datagram(Event(TTrafficKind::Message, 10));
+        QVERIFY(monitor.flushLog(10000));
+        QCOMPARE(monitor.counters().LogDropped, quint64(6));
+    }
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+    errors.seek(0);
+    QCOMPARE(errors.readAll(), QByteArray("panelforge: the traffic log could not be written: No space left on device\n"));
 }
 
 void TestTraffic::drawerOpensInEveryMode_data()

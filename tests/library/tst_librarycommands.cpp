@@ -3,6 +3,9 @@
 
 #include "library/AppFiles.h"
 #include "library/LibraryCommands.h"
+#include "library/Library.h"
+
+#include <sys/stat.h>
 
 #include "common/TestFiles.h"
 
@@ -428,7 +431,22 @@ private slots:
         QTest::newRow("hostile name reported quoted, one line")
             << utf16Lines({head, "  <APPS>", "    <APP AppName=\"a&#10;b\"/>",
                            "    <APP AppName=\"a&#10;b\"/>", "  </APPS>", "</PanelforgeDB>"})
-            << qint64(4) << QString("'a\\nb'");
+            << qint64(3) << QString("'a\\nb'");
+        QTest::newRow("name holding a line break")
+            << adf(QStringLiteral("AppName=\"Tank&#13;&#10;Pump\""), {"<Control Type=\"LED\"/>"})
+            << qint64(1) << QString("line break or another control character ('Tank\\r\\nPump')");
+        QTest::newRow("VarNum 300")
+            << adf(QStringLiteral("AppName=\"A\""), {"<Control Type=\"LED\" VarNum=\"300\"/>"})
+            << qint64(3) << QString("control 1 (LED), line 3: VarNum '300' is out of range (0 to 127)");
+        QTest::newRow("VarNum -5")
+            << adf(QStringLiteral("AppName=\"A\""), {"<Control Type=\"LED\" VarNum=\"-5\"/>"})
+            << qint64(3) << QString("VarNum '-5' is out of range (0 to 127)");
+        QTest::newRow("VarID U+0100")
+            << adf(QStringLiteral("AppName=\"A\""), {"<Control Type=\"LED\" VarID=\"&#256;\"/>"})
+            << qint64(3) << QString("control 1 (LED), line 3: VarID '\u0100' is not a Latin-1 character");
+        QTest::newRow("X 2147483647")
+            << adf(QStringLiteral("AppName=\"A\""), {"<Control Type=\"Label\" X=\"2147483647\"/>"})
+            << qint64(3) << QString("a 32-bit float does not hold it exactly");
     }
     void check()
     {
@@ -454,6 +472,46 @@ private slots:
         QVERIFY2(o.err.startsWith(prefix), qPrintable(o.err));
         QVERIFY2(o.err.contains(part), qPrintable(o.err));
         QCOMPARE(o.err.count(u'\n'), 1);
+    }
+
+    // What cannot be read to an end is not read: a FIFO nobody writes, a device.
+    void checkAndImportRefuseWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("FIFO without a writer") << QStringLiteral("<fifo>");
+        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero");
+        QTest::newRow("a folder") << QStringLiteral("<dir>");
+    }
+    void checkAndImportRefuseWhatIsNotAFile()
+    {
+        QFETCH(QString, path);
+        if (path == u"<fifo>") {
+            path = FTmp.path() + QStringLiteral("/fifo.adf");
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (path == u"<dir>") {
+            path = FTmp.path() + QStringLiteral("/folder.adf");
+            QVERIFY(QDir().mkpath(path));
+        }
+        const TCommandOutcome check = CheckFileCommand(path);
+        QCOMPARE(check.exitCode, ExitFailed);
+        QVERIFY2(check.err.contains(QStringLiteral("not a regular file")), qPrintable(check.err));
+        const TCommandOutcome import = ImportAppCommand(FPlaces, path, false);
+        QCOMPARE(import.exitCode, ExitFailed);
+        QVERIFY2(import.err.contains(QStringLiteral("not a regular file")), qPrintable(import.err));
+    }
+
+    // One name a line: a name holding a line break is quoted and spelt out.
+    void listQuotesNamesHoldingLineBreaks()
+    {
+        TLibrary lib(FPlaces.DataFolder);
+        lib.OpenLibrary();
+        for (const QString& n : {QStringLiteral("Tank"), QStringLiteral("Tank\nPump"),
+                                 QStringLiteral("'quoted'"), QStringLiteral("tab\there")})
+            lib.SaveAppToLibrary(n, TDesignSettings(), {});
+        const TCommandOutcome o = ListAppsCommand(FPlaces);
+        QCOMPARE(o.exitCode, ExitOk);
+        QCOMPARE(QString::fromUtf8(o.out),
+                 QStringLiteral("Tank\n'Tank\\nPump'\n''quoted''\n'tab\\there'\n"));
     }
 
     void checkMissingFile()
