@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -259,10 +260,10 @@ private slots:
             << libraryWith({QStringLiteral("<Control X=\"1\"/>"), ok1}) << 1 << QString();
         QTest::newRow("fractional X stops the load")
             << libraryWith({ok1, ok2, QStringLiteral("<Control Type=\"LED\" X=\"12.5\"/>"), ok1})
-            << 2 << QStringLiteral("'12.5' is not a valid integer value");
+            << 2 << QStringLiteral("APP \"Demo\", control 3 (LED), line * X '12.5' is not a valid integer value");
         QTest::newRow("bad boolean stops the load")
             << libraryWith({ok1, QStringLiteral("<Control Type=\"Button\" Toggle=\"maybe\"/>")})
-            << 1 << QStringLiteral("'maybe' is not a valid boolean value");
+            << 1 << QStringLiteral("APP \"Demo\", control 2 (Button), line * Toggle 'maybe' is not a valid boolean value");
         QTest::newRow("other children skipped")
             << libraryWith({QStringLiteral("<Note/><!-- x -->"), ok1, QStringLiteral("<Group>") + ok2 + QStringLiteral("</Group>")})
             << 1 << QString();
@@ -283,7 +284,14 @@ private slots:
         } catch (const TLibraryError& e) {
             thrown = e.message();
         }
-        QCOMPARE(thrown, error);
+        // The refusal names the APP, the control, its line and the field.
+        QVERIFY2(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                        error, QRegularExpression::UnanchoredWildcardConversion)
+                                        .prepend(u'^')
+                                        .append(u'$'))
+                     .match(thrown)
+                     .hasMatch(),
+                 qPrintable(thrown));
         QCOMPARE(sink.controls.size(), controls);
         // The settings came before the controls and stay, whatever happened after; a missing
         // attribute (AppWidth) is not applied at all.
