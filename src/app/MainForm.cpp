@@ -288,6 +288,8 @@ void TMainForm::BuildDrawers()
 
 void TMainForm::WireDesigner()
 {
+    // A refused paste says why through the window's dialogs (tests read them there).
+    FDesigner->ShowMessage = [this](const QString& text) { FDialogs->showMessage(text); };
     TControlHooks& hooks = FDesigner->Factory().Hooks;
     hooks.ButtonChanged = [this](TFMXControl* c, bool s) { FBinding->MyFMXButtonOnChanged(c, s); };
     hooks.ToggleButtonChanged = [this](TFMXControl* c, bool s) {

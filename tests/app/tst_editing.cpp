@@ -430,16 +430,21 @@ private slots:
     void pasteOfGarbagePastesNothing_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("words") << "Tank pressure 42";
+        QTest::addColumn<QString>("told"); // what the refusal says; empty: text that is no control stays silent
+        QTest::newRow("words") << "Tank pressure 42" << QString();
         QTest::newRow("a good control, then one that does not convert")
-            << "<Control Type=\"Button\" X=\"2\"/><Control Type=\"LED\" X=\"1.5\"/>";
-        QTest::newRow("unknown kind") << "<Control Type=\"Knob\"/>";
-        QTest::newRow("cut short") << "<PanelforgeControls><Control Type=\"Button\"";
-        QTest::newRow("binary") << QString::fromLatin1("\x01\x02<\xff>\x7f");
+            << "<Control Type=\"Button\" X=\"2\"/><Control Type=\"LED\" X=\"1.5\"/>" << "X";
+        QTest::newRow("unknown kind") << "<Control Type=\"Knob\"/>" << "Knob";
+        QTest::newRow("cut short") << "<PanelforgeControls><Control Type=\"Button\"" << "";
+        QTest::newRow("binary") << QString::fromLatin1("\x01\x02<\xff>\x7f") << QString();
+        QString many = QStringLiteral("<PanelforgeControls>");
+        for (int i = 0; i < 1001; ++i) many += QStringLiteral("<Control Type=\"Button\"/>");
+        QTest::newRow("1 001 controls") << many + QStringLiteral("</PanelforgeControls>") << "1000";
     }
     void pasteOfGarbagePastesNothing()
     {
         QFETCH(QString, text);
+        QFETCH(QString, told);
         auto f = Make();
         AddStartControls(*f);
         f->Settings()->CurrentAppName->setText("Tank");
@@ -457,7 +462,13 @@ private slots:
         QCOMPARE(Stream(*f), before);
         QCOMPARE(f->Designer().Undo().Stack()->count(), steps);
         QVERIFY(!f->State().AppModified);
-        QVERIFY(FDialogs.messages.isEmpty());
+        if (told.isNull()) {
+            QVERIFY(FDialogs.messages.isEmpty());
+        } else {
+            // Said once, by the key (the menu only shows Paste disabled), naming what is wrong.
+            QCOMPARE(FDialogs.messages.size(), 1);
+            QVERIFY2(FDialogs.messages.first().contains(told), qPrintable(FDialogs.messages.first()));
+        }
     }
 
     void pasteFromTheMenuLandsAtThePointer()
