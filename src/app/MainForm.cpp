@@ -232,10 +232,11 @@ void TMainForm::BuildCommsLossIndicator()
     FCommsLossGuidance->setObjectName(QStringLiteral("CommsLossGuidance"));
     FCommsLossGuidance->setTextFormat(Qt::PlainText);
     FCommsLossGuidance->setWordWrap(true);
-    FCommsLossGuidance->setFixedWidth(FCommsLossIndicator->width() + 80);
+    // One box with the caption above it: the same width, fill, border and text colour.
+    FCommsLossGuidance->setFixedWidth(FCommsLossIndicator->width());
     FCommsLossGuidance->setStyleSheet(QStringLiteral(
         "#CommsLossGuidance { background: white; color: black; border: 3px solid red;"
-        "  border-top: none; padding: 4px 6px; }"));
+        "  border-top: none; padding: 4px 7px 6px 7px; }"));
     FCommsLossGuidance->hide();
 
     FWritesLostNotice = new QLabel(this);
@@ -387,6 +388,7 @@ void TMainForm::WireSettingsPage()
             [this](const QString& path) { RunGuarded([this, path] { FFlows->ImportListBoxItemClick(path); }); });
 
     FDevices->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
+    FDevices->TargetName = [this] { return FSettings->TargetDeviceNetbiosName->text(); };
     FDevices->LocalNetwork = [this] {
         const QString adapter = FComms->GetLocalAdapterName();
         return (adapter.isEmpty() ? QString() : adapter + u' ') + FComms->GetLocalIPAddr();
@@ -442,6 +444,18 @@ void TMainForm::WireComms()
     });
     connect(FLink, &TTargetLink::lanConnectionMissing, this,
             [this](const QString& text) { FDialogs->showMessage(text); });
+    // Answers that arrive while the panel shows can change what it tells to check.
+    connect(FLink, &TTargetLink::replyIgnored, this, [this] {
+        if (!FCommsLossGuidance->isVisible() || FGuidanceRefreshQueued) return;
+        FGuidanceRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            FGuidanceRefreshQueued = false;
+            if (!FCommsLossGuidance->isVisible()) return;
+            FCommsLossGuidance->setText(CommsLossGuidanceText());
+            FCommsLossGuidance->adjustSize();
+            PlaceCommsLossIndicator();
+        });
+    });
     connect(FLink, &TTargetLink::writeRefused, this, [this](quint64 total) { ShowWritesLost(total); });
 }
 
@@ -644,6 +658,7 @@ void TMainForm::ShowCommsLoss(bool shown)
         PlaceCommsLossIndicator();
         FCommsLossIndicator->raise();
         FCommsLossGuidance->raise();
+        RaiseOpenDrawers(); // a drawer the user opened stays readable above the panel
     }
     FCommsLossGuidance->setVisible(shown);
     SetDesktopLost(shown);
@@ -661,7 +676,7 @@ QString TMainForm::CommsLossGuidanceText() const
     const QString adapter = FComms->GetLocalAdapterName();
     return looking + QStringLiteral("\nLast address: ") + last + QStringLiteral("\nThis computer: ")
         + (adapter.isEmpty() ? QString() : adapter + u' ') + FLink->lanIPAddr()
-        + QStringLiteral("\n") + DiscoveryHints();
+        + QStringLiteral("\n") + FRuntime->lossGuidance();
 }
 
 // The fields follow the link's answer through targetDisplayChanged; the link's target serial
@@ -708,6 +723,12 @@ void TMainForm::PlaceCommsLossIndicator()
                              FCommsLossIndicator->geometry().bottom() + 1);
     FWritesLostNotice->move(FState.DesktopCentreX - FWritesLostNotice->width() / 2,
                             height() - FWritesLostNotice->height() - 8);
+}
+
+void TMainForm::RaiseOpenDrawers()
+{
+    for (Drawer* d : findChildren<Drawer*>(Qt::FindDirectChildrenOnly))
+        if (d->isOpen()) d->raise();
 }
 
 QList<Drawer*> TMainForm::BackKeyOrder() const

@@ -205,6 +205,7 @@ private:
     void BuildDrawers();
     void FormCreate();
     void PlaceCommsLossIndicator();
+    void RaiseOpenDrawers();
     void ShowWritesLost(quint64 total);
     void LeaveTestMode();
     void WireComms();
@@ -227,6 +228,7 @@ private:
     QFrame* FCommsLossIndicator = nullptr;
     QLabel* FCommsLossGuidance = nullptr;
     QString FLastTargetAddr; // the target's address when it was last known
+    bool FGuidanceRefreshQueued = false;
     QLabel* FWritesLostNotice = nullptr;
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;

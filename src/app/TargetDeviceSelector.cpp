@@ -1,5 +1,7 @@
 #include "app/TargetDeviceSelector.h"
 
+#include "play/LossGuidance.h"
+
 #include "app/DeviceInfoPage.h"
 #include "app/ErrorReport.h"
 #include "comms/DiscoveryDatagram.h"
@@ -176,13 +178,7 @@ void ShowTargetDeviceFields(QLineEdit* serialField, QLineEdit* netbiosField,
     if (netbiosField) netbiosField->setEnabled(known);
 }
 
-QString DiscoveryHints()
-{
-    return QStringLiteral("Check: the unit is powered and on this network; the firewall allows "
-                          "UDP %1 and %2; this computer and the unit are on the same subnet.")
-        .arg(DiscoveryPort)
-        .arg(LinkPort);
-}
+QString DiscoveryHints() { return SilentNetworkHints(); }
 
 TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     : Drawer(QStringLiteral("Target Device"), 360, Drawer::RightSide, parent)
@@ -207,7 +203,9 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     EmptyListNotice->setObjectName(QStringLiteral("EmptyDevicesListNotice"));
     EmptyListNotice->setTextFormat(Qt::PlainText);
     EmptyListNotice->setWordWrap(true);
-    EmptyListNotice->setEnabled(false);
+    // Plain dark text (not the disabled grey, which reads poorly on white); clicks go through.
+    EmptyListNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    EmptyListNotice->setStyleSheet(QStringLiteral("color: #45454f;"));
     EmptyListNotice->setMargin(8);
     EmptyListNotice->setFont(ListFont(MainTextPoints - 2));
     auto* overlay = new QVBoxLayout(DevicesListView->viewport());
@@ -228,7 +226,7 @@ TTargetDeviceSelector::TTargetDeviceSelector(QWidget* parent)
     footer->setAttribute(Qt::WA_StyledBackground, true);
     footer->setStyleSheet(QStringLiteral(
         "#TargetDeviceSelectorFooter { background: #3c3c46; }"
-        "QPushButton { color: white; background: #2f6fd6; border: none; border-radius: 4px;"
+        "QPushButton { color: white; background: #2a62c0; border: none; border-radius: 4px;"
         "  padding: 8px 16px; font-weight: bold; }"));
     footer->setFixedHeight(50);
     auto* row = new QHBoxLayout(footer);
@@ -279,7 +277,12 @@ void TTargetDeviceSelector::UpdateEmptyListNotice()
         return;
     }
     const QString where = LocalNetwork ? LocalNetwork() : QString();
-    EmptyListNotice->setText(QStringLiteral("No Vexlo units found on ") + where + u'\n' + DiscoveryHints());
+    const QString serial = TargetSerial ? TargetSerial() : QString();
+    const QString name = TargetName ? TargetName() : QString();
+    const QString looking = serial.isEmpty() ? QString()
+                                             : QStringLiteral("Looking for: Sn %1 \"%2\"\n").arg(serial, name);
+    EmptyListNotice->setText(QStringLiteral("No Vexlo units found on ") + where + u'\n' + looking
+                             + DiscoveryHints());
 }
 
 void TTargetDeviceSelector::VexloCommsListChange(const QList<TVexloUnitInfo>& units)

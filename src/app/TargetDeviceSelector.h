@@ -104,6 +104,8 @@ public:
     explicit TTargetDeviceSelector(QWidget* parent);
 
     std::function<QString()> TargetSerial;
+    // The target's name as the settings page shows it (named in the empty list's notice).
+    std::function<QString()> TargetName;
     std::function<QString()> LocalNetwork;
 
     static constexpr int SearchMilliseconds = 3000;

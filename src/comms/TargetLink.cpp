@@ -285,6 +285,7 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress
     if (!reply) {
         static_assert(int(TLinkFrameFault::BadNumber) == int(TReplyIgnored::BadNumber));
         ++FCounters.Ignored[int(fault)];
+        emit replyIgnored();
         if (FTap)
             tap(TTrafficKind::Ignored, TReplyIgnored(fault), -1, false, 0);
         return;
@@ -294,6 +295,7 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress
     if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)
         || fromPort != LinkPort) {
         ++FCounters.Ignored[int(TReplyIgnored::NotFromTarget)];
+        emit replyIgnored();
         if (FTap)
             tap(TTrafficKind::Ignored, TReplyIgnored::NotFromTarget, reply->MsgNum, false, 0);
         return;
@@ -302,6 +304,7 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress
     // message in flight (an answer to a resend already taken, or to nothing at all).
     if (FQueue.isEmpty() || reply->MsgNum != (FQueue.front().MsgNum & LinkMaxMsgNum)) {
         ++FCounters.Ignored[int(TReplyIgnored::UnexpectedNumber)];
+        emit replyIgnored();
         if (FTap)
             tap(TTrafficKind::Ignored, TReplyIgnored::UnexpectedNumber, reply->MsgNum, false, 0);
         return;

@@ -182,6 +182,8 @@ signals:
     void msgNumbersWrapped();
     // A value write could not be queued and is lost; total counts them since play started.
     void writeRefused(quint64 total);
+    // A datagram on the link socket was not taken (counted in counters() by reason).
+    void replyIgnored();
     // Emitted at the start of every call from outside a tick that can give an earlier
     // tick something to do (a queued message, a reply, a new address or state).
     void aboutToChange();

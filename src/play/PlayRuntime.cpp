@@ -184,6 +184,19 @@ bool TPlayRuntime::held(int index) const
     return false;
 }
 
+TLossEvidence TPlayRuntime::lossEvidence() const
+{
+    TLossEvidence e;
+    if (!FLink) return e;
+    const TLinkCounters& c = FLink->counters();
+    e.BadChecksum = c.ignored(TReplyIgnored::BadChecksum);
+    e.Malformed = c.ignored(TReplyIgnored::TooShort) + c.ignored(TReplyIgnored::BadNumber);
+    e.NotFromTarget = c.ignored(TReplyIgnored::NotFromTarget);
+    e.UnexpectedNumber = c.ignored(TReplyIgnored::UnexpectedNumber);
+    e.TargetInDiscovery = !FTargetSerial.isEmpty() && !FComms->GetUnitIPAddr(FTargetSerial).isEmpty();
+    return e;
+}
+
 void TPlayRuntime::resetMessageNumbers()
 {
     for (TPlayValue& v : FValues) v.MsgNum = 0;

@@ -17,6 +17,7 @@
 // a held control's reply values are skipped, as are values older than its last write.
 
 #include "core/DesignModel.h"
+#include "play/LossGuidance.h"
 
 #include <QList>
 #include <QObject>
@@ -125,7 +126,9 @@ public:
     QTimer& timer() { return FTimer; }
     VexloComms& comms() const { return *FComms; }
     bool hasLink() const { return FLink != nullptr; }
-    void setTrafficTap(TTrafficTap* tap);
+    // What arrived while the unit did not answer, and what to check because of it.
+    TLossEvidence lossEvidence() const;
+    QString lossGuidance() const { return LossGuidanceText(lossEvidence()); }
     // A reply as the link hands it over (exposed for tests and the fuzz target).
     int applyReadback(qint32 replyNum, const QByteArray& payload);
     // Message numbering started again: every value forgets its number.

@@ -7,7 +7,10 @@
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
 #include "app/TargetDeviceSelector.h"
+#include "app/TrafficPage.h"
 #include "comms/DiscoveryDatagram.h"
+#include "comms/LinkFrame.h"
+#include "comms/TargetLink.h"
 #include "common/MainFormHome.h"
 
 #include <QFile>
@@ -43,6 +46,7 @@ class TestGuidance : public QObject
 private slots:
     void lossPanelSaysWhatItLooksFor_data();
     void lossPanelSaysWhatItLooksFor();
+    void lossPanelFollowsWhatArrives();
     void emptyDeviceListSaysWhereItLooked();
     void createShortcutTellsWhereTheLauncherWent();
 };
@@ -97,6 +101,37 @@ void TestGuidance::lossPanelSaysWhatItLooksFor()
     QVERIFY(!guidance->isVisible());
 }
 
+// The unit answers, but every answer has a wrong checksum: the panel says so, with the count,
+// and stops sending the user to the power switch and the firewall.
+void TestGuidance::lossPanelFollowsWhatArrives()
+{
+    TMainFormHome home;
+    home.Enter();
+    auto form = home.Make();
+    form->show();
+    form->Settings()->TargetDeviceSerialNumber->setText(QStringLiteral("05-00000007"));
+    home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), QHostAddress("10.231.0.2"), DiscoveryPort);
+    QTest::mouseClick(form->TestButton(), Qt::LeftButton);
+    form->TrafficPage()->open(); // the user watches the wire
+    form->Timer1().stop(); // the test ticks: messages go out unanswered until the panel shows
+    for (int i = 0; i < TTargetLink::ResendTicks * (TTargetLink::PanelRetry + 1); ++i)
+        form->Timer1Timer();
+    QLabel* guidance = form->CommsLossGuidance();
+    QVERIFY(guidance->isVisible());
+    QVERIFY2(guidance->text().contains("answers discovery"), qPrintable(guidance->text()));
+    QByteArray bad = BuildLinkFrame(u"00:11:22:33:44:55", 0, QByteArrayView("0000011"));
+    bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
+    for (int i = 0; i < 3; ++i)
+        form->Link().receiveDatagram(bad, QHostAddress("10.231.0.2"), LinkPort);
+    QTRY_VERIFY2(guidance->text().contains("3 with a bad checksum"), qPrintable(guidance->text()));
+    QVERIFY(!guidance->text().contains("powered"));
+    // The panel's two boxes are one width, and the drawer the user opened stays above them.
+    QCOMPARE(guidance->width(), form->CommsLossIndicator()->width());
+    const QObjectList& stack = form->children(); // bottom to top
+    QVERIFY(stack.indexOf(form->TrafficPage()) > stack.indexOf(guidance));
+    QVERIFY(stack.indexOf(form->TrafficPage()) > stack.indexOf(form->CommsLossIndicator()));
+}
+
 void TestGuidance::emptyDeviceListSaysWhereItLooked()
 {
     TMainFormHome home;
@@ -108,11 +143,17 @@ void TestGuidance::emptyDeviceListSaysWhereItLooked()
     list->open();
     QLabel* notice = list->EmptyListNotice;
     QVERIFY(notice->isVisible());
-    QVERIFY(!notice->isEnabled());
+    QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents)); // clicks reach the list
     QCOMPARE(notice->text(), QString("Searching..."));
     QCOMPARE(list->DevicesListView->count(), 0);
     list->EndSearching(); // the first seconds are over
     QCOMPARE(notice->text(), "No Vexlo units found on eth7 10.231.0.1\n" + Hints);
+    // With a target chosen, the notice names the unit it looks for.
+    form->Settings()->TargetDeviceSerialNumber->setText(QStringLiteral("05-00000007"));
+    form->Settings()->TargetDeviceNetbiosName->setText(QStringLiteral("TANK"));
+    list->EndSearching();
+    QCOMPARE(notice->text(),
+             "No Vexlo units found on eth7 10.231.0.1\nLooking for: Sn 05-00000007 \"TANK\"\n" + Hints);
     // A unit answers: the list shows it, and no line stands over it.
     home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), QHostAddress("10.231.0.2"), DiscoveryPort);
     QCOMPARE(list->DevicesListView->count(), 1);
