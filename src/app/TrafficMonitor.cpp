@@ -133,6 +133,7 @@ void TTrafficMonitor::count(const TTrafficEntry& entry)
     if (e.SendFailed)
         ++FCounters.SendFailures;
     switch (e.Kind) {
+    case TTrafficKind::Note: break; // no datagram
     case TTrafficKind::DiscoveryRequest: ++FCounters.DiscoveryRequests; break;
     case TTrafficKind::DiscoveryReply: ++FCounters.DiscoveryReplies; break;
     case TTrafficKind::Ignored: ++FCounters.Ignored[int(e.Ignored)]; break;
@@ -166,7 +167,8 @@ void TTrafficMonitor::count(const TTrafficEntry& entry)
 
 void TTrafficMonitor::restart()
 {
-    FClock.restart();
+    // One clock for every row, so times never jump back; only the counters start again.
+    FPlayStartMs = nowMs();
     FCounters = {};
     FInFlight = -1;
     FRtt.clear();
@@ -197,7 +199,7 @@ double TTrafficMonitor::rttP99Ms() const { return percentile(0.99); }
 double TTrafficMonitor::readbacksPerSecond() const
 {
     const double now = nowMs();
-    const double window = qMin(ReadbackWindowMs, now);
+    const double window = qMin(ReadbackWindowMs, now - FPlayStartMs);
     if (window <= 0)
         return 0;
     const auto n = std::count_if(FReadbackTimes.begin(), FReadbackTimes.end(),

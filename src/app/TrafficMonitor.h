@@ -11,7 +11,7 @@
 //   openLog(file)                  writes every datagram from now on to the open file, through
 //                                  a writer thread with a bounded queue (TTrafficLogWriter): the
 //                                  GUI thread never waits for the log; lines it drops are counted.
-//   restart()                      play started: the clock and the counters start again.
+//   restart()                      play started: the counters start again (rows keep one clock).
 //   clear()                        forgets the rows (not the counters).
 //   size()/at(i)/firstSeq()/endSeq() the ring: oldest first; sequence numbers keep growing so a
 //                                  view can tell what is new and what fell out.
@@ -35,7 +35,7 @@ class TTrafficLogWriter;
 struct TTrafficEntry
 {
     quint64 Seq = 0;
-    double Ms = 0; // since play started (or since the monitor was made, before any play)
+    double Ms = 0; // since the monitor was made (the program's start), never reset
     TTrafficEvent Event;
     mutable QString Content; // decoded on first use
 };
@@ -89,6 +89,7 @@ public:
     // Waits up to ms for the log's queue to be written (tests).
     bool flushLog(int ms);
 
+    // Play started: the counters and round-trip times start again (the row clock does not).
     void restart();
     void clear();
 
@@ -135,6 +136,7 @@ private:
     qint64 FByteBudget = DefaultByteBudget;
     quint64 FNextSeq = 0;
     QElapsedTimer FClock;
+    double FPlayStartMs = 0; // on FClock: when play last started
     ControlLookup FLookup;
     std::unique_ptr<TTrafficLogWriter> FLog;
     TTrafficCounters FCounters;

@@ -41,7 +41,7 @@ QVariant TTrafficModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const Titles[ColumnCount] = {"ms", "dir", "peer", "kind", "msg", "size", "content"};
+    static const char* const Titles[ColumnCount] = {"ms since start", "dir", "peer", "kind", "msg", "size", "content"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(Titles[section]) : QVariant();
 }
 
@@ -158,11 +158,25 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     const int widths[] = {8, 2, 16, 12, 6, 4};
     for (int c = 0; c < int(std::size(widths)); ++c)
         Table->setColumnWidth(c, widths[c] * digit + 12);
+    // The time's header names its clock; it may be wider than the times under it.
+    Table->setColumnWidth(0, qMax(Table->columnWidth(0),
+                                  Table->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                      FModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString())
+                                      + 16));
+
+    // The selected row in full: at the window's own width the content column is cut short.
+    Detail = new QLabel(this);
+    Detail->setObjectName(QStringLiteral("TrafficDetail"));
+    Detail->setTextFormat(Qt::PlainText);
+    Detail->setWordWrap(true);
+    Detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Detail->hide();
 
     body()->setContentsMargins(4, 4, 4, 4);
     body()->addWidget(CountersLabel);
     body()->addLayout(tools);
     body()->addWidget(Table, 1);
+    body()->addWidget(Detail);
     // The table scrolls itself; the drawer's own scroll area must not take its height.
     scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -192,6 +206,24 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
         refresh();
     });
     connect(Filter, &QLineEdit::textChanged, FProxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { showDetail(current); });
+}
+
+void TTrafficPage::showDetail(const QModelIndex& current)
+{
+    if (!current.isValid()) {
+        Detail->hide();
+        return;
+    }
+    QStringList cells;
+    for (int c = 0; c < FProxy->columnCount(); ++c) {
+        const QString header = FProxy->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString text = FProxy->index(current.row(), c).data().toString();
+        if (!text.isEmpty()) cells << (c == FProxy->columnCount() - 1 ? text : header + u' ' + text);
+    }
+    Detail->setText(cells.join(QStringLiteral(" \u00B7 ")));
+    Detail->show();
 }
 
 void TTrafficPage::refresh()

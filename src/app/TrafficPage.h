@@ -67,10 +67,13 @@ public:
     QPushButton* ClearButton = nullptr;
     QPushButton* CloseButton = nullptr;
     QTableView* Table = nullptr;
+    // The selected row in full, under the table.
+    QLabel* Detail = nullptr;
     TTrafficModel* Model() const { return FModel; }
     QSortFilterProxyModel* Proxy() const { return FProxy; }
 
     void refresh();
+    void showDetail(const QModelIndex& current);
     QString countersText() const;
 
 private:
