@@ -96,7 +96,7 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
     titleLabel()->setPixmap(PanelforgeWordmark(34, Qt::white));
     setStyleSheet(
         styleSheet() +
-        QStringLiteral("QPushButton#AboutPageOKButton { color: white; background: #2f6fd6;"
+        QStringLiteral("QPushButton#AboutPageOKButton { color: white; background: #2a62c0;"
                        "  border: none; border-radius: 6px; padding: 8px 40px; }"
                        "QPushButton#AboutPageOKButton:pressed { background: #1f4f9f; }"));
 

@@ -27,7 +27,7 @@ QFrame* Group(const QString& title, const QString& name, QVBoxLayout* into, QWid
         auto* t = new QLabel(title, panel);
         t->setTextFormat(Qt::PlainText);
         t->setAlignment(Qt::AlignCenter);
-        t->setStyleSheet(QStringLiteral("color: royalblue; font-size: 14pt; font-weight: bold;"));
+        t->setStyleSheet(QStringLiteral("color: #3458c8; font-size: 14pt; font-weight: bold;"));
         col->addWidget(t);
     }
     into->addWidget(panel);
@@ -52,7 +52,7 @@ QPushButton* Button(const QString& text, const QString& name, bool primary, QFra
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(34);
     b->setStyleSheet(primary
-                         ? QStringLiteral("QPushButton { background: #2f6fd6; color: white; border: none;"
+                         ? QStringLiteral("QPushButton { background: #2a62c0; color: white; border: none;"
                                           " border-radius: 4px; font-weight: bold; }")
                          : QStringLiteral("QPushButton { background: #c0392b; color: white; border: none;"
                                           " border-radius: 4px; font-weight: bold; }"));

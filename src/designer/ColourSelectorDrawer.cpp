@@ -66,7 +66,7 @@ TColourSelectorDrawer::TColourSelectorDrawer(QWidget* parent)
     FOK->setObjectName(QStringLiteral("ColourSelectorOKButton"));
     FOK->setProperty("styleName", QStringLiteral("PrimaryButtonStyle"));
     FOK->setGeometry(128, 405, 73, 41);
-    FOK->setStyleSheet(QStringLiteral("background: #2f6fd6; color: white; font-weight: bold; border-radius: 4px;"));
+    FOK->setStyleSheet(QStringLiteral("background: #2a62c0; color: white; font-weight: bold; border: none; border-radius: 4px;"));
     FCancel = new QPushButton(QStringLiteral("CANCEL"), area);
     FCancel->setObjectName(QStringLiteral("ColourSelectorCancelButton"));
     FCancel->setProperty("styleName", QStringLiteral("CancelButtonStyle"));

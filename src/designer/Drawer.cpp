@@ -25,7 +25,7 @@ Drawer::Drawer(const QString& title, int drawerWidth, Side side, QWidget* parent
         "Drawer { background: #f7f7f7; border-left: 1px solid #b0b0b0; border-right: 1px solid #b0b0b0; }"
         "#DrawerHeader { background: #3c3c46; }"
         "QLabel#DrawerTitle { color: white; font-size: 16pt; }"
-        "#DrawerHeader QPushButton { color: white; background: #2f6fd6; border: none;"
+        "#DrawerHeader QPushButton { color: white; background: #2a62c0; border: none;"
         "  border-radius: 4px; padding: 6px 12px; font-weight: bold; }"
         "#DrawerHeader QPushButton[cancelStyle=\"true\"] { background: #c0392b; }"));
 

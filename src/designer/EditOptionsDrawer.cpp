@@ -208,7 +208,7 @@ void TEditOptionsDrawer::AddButtons()
     auto* move = new QPushButton(QStringLiteral("Move / Resize"), FArea);
     move->setObjectName(CounterName());
     move->setProperty("styleName", QStringLiteral("PrimaryButtonStyle"));
-    move->setStyleSheet(QStringLiteral("background: #2f6fd6; color: white; font-weight: bold; border-radius: 4px;"));
+    move->setStyleSheet(QStringLiteral("background: #2a62c0; color: white; font-weight: bold; border-radius: 4px;"));
     move->setFont(RowFont(false));
     move->setGeometry(20, int(FNextRowY) + 12, 140, 40);
     move->setToolTip(QStringLiteral("Apply these options, then move or resize the control on the desktop "
