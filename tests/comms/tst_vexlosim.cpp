@@ -234,6 +234,12 @@ void TestVexloSim::unitSpecs_data()
     QTest::newRow("address only") << "10.231.0.4" << "01-00001001" << "VEXLO-SIM-1";
     QTest::newRow("settings") << "10.231.0.4,dev=5,serial=77,name=BOILER" << "05-00000077" << "BOILER";
     QTest::newRow("expansion") << "10.231.0.4,exp=3:4660,exp=4:1" << "01-00001001" << "VEXLO-SIM-1";
+    QTest::newRow("serial as Panelforge shows it") << "10.231.0.4,serial=01-00001001" << "01-00001001"
+                                                   << "VEXLO-SIM-1";
+    QTest::newRow("shown serial names the device") << "10.231.0.4,serial=07-00000042" << "07-00000042"
+                                                   << "VEXLO-SIM-1";
+    QTest::newRow("shown serial, bad device") << "10.231.0.4,serial=300-00000042" << "" << "";
+    QTest::newRow("shown serial, no number") << "10.231.0.4,serial=01-" << "" << "";
     QTest::newRow("bad address") << "10.231.0" << "" << "";
     QTest::newRow("name too long") << "10.231.0.4,name=ABCDEFGHIJKLMNOPQ" << "" << "";
     QTest::newRow("unknown key") << "10.231.0.4,colour=red" << "" << "";

@@ -114,6 +114,15 @@ void SimUnit::AdvanceDemo(qint64 elapsedMs)
 
 namespace {
 
+bool ParseDecimal(const QString& text, quint64 max, quint64* out)
+{
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok, 10);
+    if (!ok || v > max) return false;
+    *out = v;
+    return true;
+}
+
 bool ParseUInt(const QString& text, quint64 max, quint64* out)
 {
     bool ok = false;
@@ -164,7 +173,14 @@ std::optional<TSimUnitConfig> ParseUnitSpec(const QString& spec, int position, Q
         } else if (key == QLatin1String("dev")) {
             ok = ParseUInt(value, 255, &n), id.DevNo = quint8(n);
         } else if (key == QLatin1String("serial")) {
-            ok = ParseUInt(value, 0xFFFFFFFFu, &n), id.SerialNo = qint32(quint32(n));
+            // Either the number alone or the serial as Panelforge shows it: "01-00001001" is
+            // device number 1, serial 1001 (decimal, the zeros only pad).
+            const qsizetype dash = value.indexOf(QLatin1Char('-'));
+            quint64 dev = id.DevNo;
+            ok = dash < 0 ? ParseUInt(value, 0xFFFFFFFFu, &n)
+                          : ParseDecimal(value.left(dash), 255, &dev)
+                              && ParseDecimal(value.mid(dash + 1), 0xFFFFFFFFu, &n);
+            if (ok) id.DevNo = quint8(dev), id.SerialNo = qint32(quint32(n));
         } else if (key == QLatin1String("name")) {
             ok = value.size() <= 16, id.NetBiosName = value.toLatin1();
         } else if (key == QLatin1String("mac")) {

@@ -23,9 +23,10 @@ QString Description()
                "control index and the variable's current value. Variables never set read \"0\".\n"
                "\n"
                "--unit ADDR[,key=value...] adds a unit on an address of this machine. Keys: dev,\n"
-               "serial, name (up to 16 characters), mac (AA:BB:CC:DD:EE:FF), boot, copro, main\n"
-               "(firmware versions), wifi, conn (1 Ethernet, 2 WiFi), http, exp=TYPE:SERIAL\n"
-               "(repeatable, one expansion device per slot). Example:\n"
+               "serial (1001, or 01-00001001 as Panelforge shows it), name (up to 16\n"
+               "characters), mac (AA:BB:CC:DD:EE:FF), boot, copro, main (firmware versions),\n"
+               "wifi, conn (1 Ethernet, 2 WiFi), http, exp=TYPE:SERIAL (repeatable, one\n"
+               "expansion device per slot). Example:\n"
                "  vexlo-sim --demo --unit 10.231.0.2,serial=1234,name=PUMPHOUSE --log -\n"
                "\n"
                "Demo variables (--demo):\n")
