@@ -434,8 +434,8 @@ private slots:
         QTest::newRow("words") << "Tank pressure 42" << QString();
         QTest::newRow("a good control, then one that does not convert")
             << "<Control Type=\"Button\" X=\"2\"/><Control Type=\"LED\" X=\"1.5\"/>" << "X";
-        QTest::newRow("unknown kind") << "<Control Type=\"Knob\"/>" << "Knob";
-        QTest::newRow("cut short") << "<PanelforgeControls><Control Type=\"Button\"" << "";
+        QTest::newRow("unknown kind") << "<Control Type=\"Knob\"/>" << "known Type";
+        QTest::newRow("cut short") << "<PanelforgeControls><Control Type=\"Button\"" << QString();
         QTest::newRow("binary") << QString::fromLatin1("\x01\x02<\xff>\x7f") << QString();
         QString many = QStringLiteral("<PanelforgeControls>");
         for (int i = 0; i < 1001; ++i) many += QStringLiteral("<Control Type=\"Button\"/>");
