@@ -21,10 +21,11 @@ for sig in TERM INT; do
   home=$(mktemp -d)
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
     PANELFORGE_LAN_MODE=userns "$src/scripts/isolated-lan" "$src/scripts/run-demo" "$build" \
-    >"$home/run.log" 2>&1 &
+    --traffic-log "$home/traffic.jsonl" >"$home/run.log" 2>&1 &
   run=$!
-  for _ in $(seq 1 300); do
-    running src/app/panelforge && running tools/vexlo-sim/vexlo-sim && break
+  # Up and running: the window's discovery has had an answer from the simulated unit.
+  for _ in $(seq 1 600); do
+    running tools/vexlo-sim/vexlo-sim && grep -q discovery-reply "$home/traffic.jsonl" 2>/dev/null && break
     sleep 0.1
   done
   if ! running src/app/panelforge || ! running tools/vexlo-sim/vexlo-sim; then
@@ -32,7 +33,6 @@ for sig in TERM INT; do
     kill -KILL $run 2>/dev/null
     continue
   fi
-  sleep 1 # the window is up and idle
   kill -s "$sig" $run
   gone=0
   for _ in $(seq 1 50); do
