@@ -1,0 +1,382 @@
+// The server's protocol over loopback: who gets a page and a session, what a session may
+// send, and the bounds. A real QWebSocket client and raw HTTP requests; no play behind it.
+// Opens sockets on 127.0.0.1 only; run it under unshare -n or scripts/isolated-lan.
+
+#include "web/WebServer.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(TClientMessage)
+
+namespace {
+
+struct THttpAnswer
+{
+    int Status = 0;
+    QByteArray Head;
+    QByteArray Body;
+};
+
+// One raw request; the whole answer up to the server's close.
+THttpAnswer Request(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(3000)) return {};
+    s.write(bytes);
+    QByteArray all;
+    QElapsedTimer t;
+    t.start();
+    while (s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        s.waitForReadyRead(50);
+        all += s.readAll();
+    }
+    all += s.readAll();
+    THttpAnswer a;
+    const qsizetype end = all.indexOf("\r\n\r\n");
+    a.Head = all.left(end);
+    a.Body = end < 0 ? QByteArray() : all.mid(end + 4);
+    if (all.startsWith("HTTP/1.1 ")) a.Status = all.mid(9, 3).toInt();
+    return a;
+}
+
+QByteArray Get(quint16 port, const QByteArray& target, const QByteArray& headers = {})
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + headers + "\r\n";
+}
+
+QByteArray Upgrade(quint16 port, const QByteArray& target, const QByteArray& origin, const QByteArray& extra = {})
+{
+    QByteArray h = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    if (!origin.isEmpty()) h += "Origin: " + origin + "\r\n";
+    return Get(port, target, h + extra);
+}
+
+// A browser session as a QWebSocket sees it.
+struct TClient
+{
+    std::unique_ptr<QWebSocket> Ws;
+    QStringList Received;
+    bool Closed = false;
+    int CloseCode = -1;
+};
+
+} // namespace
+
+class TestWebServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pageNeedsToken_data();
+    void pageNeedsToken();
+    void reloadWithCookie();
+    void upgradeRefused_data();
+    void upgradeRefused();
+    void viewerWriteRefused();
+    void seventeenthRefused();
+    void messages_data();
+    void messages();
+    void rateBound();
+    void idlePingAndClose();
+    void newLinksDisconnect();
+    void malformedFloodCloses();
+
+private:
+    std::unique_ptr<TClient> open(TWebRole role, const QByteArray& origin = {});
+    std::unique_ptr<TClient> openWith(const QByteArray& tokenQuery, const QByteArray& origin);
+    QByteArray origin() const { return "http://127.0.0.1:" + QByteArray::number(FServer->serverPort()); }
+    quint16 port() const { return FServer->serverPort(); }
+
+    std::unique_ptr<TWebTokens> FTokens;
+    std::unique_ptr<TWebServer> FServer;
+    qint64 FNow = 1000000;
+};
+
+void TestWebServer::init()
+{
+    FTokens = std::make_unique<TWebTokens>();
+    FServer = std::make_unique<TWebServer>(*FTokens);
+    FServer->setClock([this] { return FNow; });
+    QString error;
+    QVERIFY2(FServer->listen(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+}
+
+void TestWebServer::cleanup()
+{
+    FServer.reset();
+    FTokens.reset();
+}
+
+std::unique_ptr<TClient> TestWebServer::openWith(const QByteArray& tokenQuery, const QByteArray& origin)
+{
+    auto c = std::make_unique<TClient>();
+    c->Ws = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
+    TClient* raw = c.get();
+    connect(c->Ws.get(), &QWebSocket::textMessageReceived, this, [raw](const QString& t) { raw->Received << t; });
+    connect(c->Ws.get(), &QWebSocket::disconnected, this, [raw] {
+        raw->Closed = true;
+        raw->CloseCode = raw->Ws->closeCode();
+    });
+    c->Ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?%2").arg(port()).arg(QString::fromLatin1(tokenQuery))));
+    return c;
+}
+
+std::unique_ptr<TClient> TestWebServer::open(TWebRole role, const QByteArray& o)
+{
+    auto c = openWith("token=" + FTokens->token(role), o.isEmpty() ? origin() : o);
+    if (!QTest::qWaitFor([&] { return c->Ws->state() == QAbstractSocket::ConnectedState || c->Closed; }, 5000))
+        return c;
+    return c;
+}
+
+void TestWebServer::pageNeedsToken_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("role");
+    QTest::newRow("operator") << QByteArray("?token=OP") << 200 << QByteArray("operator");
+    QTest::newRow("viewer") << QByteArray("?token=VW") << 200 << QByteArray("viewer");
+    QTest::newRow("no token") << QByteArray() << 401 << QByteArray();
+    QTest::newRow("empty token") << QByteArray("?token=") << 401 << QByteArray();
+    QTest::newRow("wrong token") << QByteArray("?token=AAAAAAAAAAAAAAAAAAAAAAAA") << 401 << QByteArray();
+    QTest::newRow("operator token cut") << QByteArray("?token=OPCUT") << 401 << QByteArray();
+    QTest::newRow("role without cookie") << QByteArray("?as=operator") << 401 << QByteArray();
+}
+
+void TestWebServer::pageNeedsToken()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, role);
+    query.replace("OPCUT", FTokens->token(TWebRole::Operator).left(20));
+    query.replace("OP", FTokens->token(TWebRole::Operator));
+    query.replace("VW", FTokens->token(TWebRole::Viewer));
+    const THttpAnswer a = Request(port(), Get(port(), "/" + query));
+    QCOMPARE(a.Status, status);
+    if (status == 200) {
+        QVERIFY(a.Body.contains("<meta name=\"pf-role\" content=\"" + role + "\">"));
+        QVERIFY(a.Head.contains("HttpOnly; SameSite=Strict"));
+        QVERIFY(a.Head.contains("Referrer-Policy: no-referrer"));
+    } else {
+        // Nothing about the APP or the page: a short text only.
+        QVERIFY(!a.Body.contains("<"));
+        QVERIFY(!a.Head.contains("Set-Cookie"));
+    }
+    // The page's code needs no token and says nothing about the APP.
+    QCOMPARE(Request(port(), Get(port(), "/page.js")).Status, 200);
+    QCOMPARE(Request(port(), Get(port(), "/secret")).Status, 404);
+    QCOMPARE(Request(port(), "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc").Status, 405);
+    QCOMPARE(Request(port(), "GARBAGE\r\n\r\n").Status, 400);
+}
+
+void TestWebServer::reloadWithCookie()
+{
+    const QByteArray viewer = "pf" + QByteArray::number(port()) + "-viewer=" + FTokens->token(TWebRole::Viewer);
+    QCOMPARE(Request(port(), Get(port(), "/?as=viewer", "Cookie: " + viewer + "\r\n")).Status, 200);
+    // The viewer's cookie does not make an operator.
+    const QByteArray asOperator = "pf" + QByteArray::number(port()) + "-operator=" + FTokens->token(TWebRole::Viewer);
+    QCOMPARE(Request(port(), Get(port(), "/?as=operator", "Cookie: " + asOperator + "\r\n")).Status, 401);
+    // A session from the cookie, as the page opens it after a reload.
+    QCOMPARE(Request(port(), Upgrade(port(), "/ws?as=viewer", origin(), "Cookie: " + viewer + "\r\n")).Status, 101);
+}
+
+void TestWebServer::upgradeRefused_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<int>("status");
+    QTest::newRow("valid") << QByteArray("/ws?token=OP") << QByteArray("SELF") << 101;
+    QTest::newRow("no token") << QByteArray("/ws") << QByteArray("SELF") << 401;
+    QTest::newRow("wrong token") << QByteArray("/ws?token=BBBBBBBBBBBBBBBBBBBBBBBB") << QByteArray("SELF") << 401;
+    QTest::newRow("foreign origin") << QByteArray("/ws?token=OP") << QByteArray("http://evil.example:8080") << 403;
+    QTest::newRow("other port") << QByteArray("/ws?token=OP") << QByteArray("http://127.0.0.1:1") << 403;
+    QTest::newRow("https origin") << QByteArray("/ws?token=OP") << QByteArray("SELFS") << 403;
+    QTest::newRow("no origin") << QByteArray("/ws?token=OP") << QByteArray() << 403;
+    QTest::newRow("null origin") << QByteArray("/ws?token=OP") << QByteArray("null") << 403;
+}
+
+void TestWebServer::upgradeRefused()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, origin);
+    QFETCH(int, status);
+    target.replace("OP", FTokens->token(TWebRole::Operator));
+    origin.replace("SELFS", "https://127.0.0.1:" + QByteArray::number(port()));
+    origin.replace("SELF", this->origin());
+    QCOMPARE(Request(port(), Upgrade(port(), target, origin)).Status, status);
+    if (status != 101) {
+        // A QWebSocket client is refused the same way: no session.
+        auto c = openWith(target.mid(4), origin);
+        QTRY_VERIFY_WITH_TIMEOUT(c->Closed || c->Ws->error() != QAbstractSocket::UnknownSocketError, 5000);
+        QVERIFY(c->Ws->state() != QAbstractSocket::ConnectedState);
+        QCOMPARE(FServer->clientCount(), 0);
+    }
+}
+
+void TestWebServer::viewerWriteRefused()
+{
+    QSignalSpy written(FServer.get(), &TWebServer::clientMessage);
+    QSignalSpy refused(FServer.get(), &TWebServer::clientRefused);
+    auto viewer = open(TWebRole::Viewer);
+    auto op = open(TWebRole::Operator);
+    QTRY_COMPARE(FServer->clientCount(), 2);
+    viewer->Ws->sendTextMessage(QStringLiteral("press 1 1"));
+    QTRY_COMPARE(FServer->counts().ViewerWrites, quint64(1));
+    QTRY_VERIFY(viewer->Received.contains(QStringLiteral(R"({"t":"refused","why":"read-only"})")));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).at(2).toString(), QStringLiteral("write refused: viewer link"));
+    op->Ws->sendTextMessage(QStringLiteral("press 1 1"));
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(FServer->role(written.at(0).at(0).toInt()), TWebRole::Operator);
+    QCOMPARE(written.at(0).at(1).value<TClientMessage>(), (TClientMessage{TClientMessage::Press, 1, true, 0}));
+    QVERIFY(!viewer->Closed); // refused, still watching
+}
+
+void TestWebServer::seventeenthRefused()
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < TWebServer::DefaultMaxClients; ++i) clients.push_back(open(i % 2 ? TWebRole::Viewer : TWebRole::Operator));
+    QTRY_COMPARE(FServer->clientCount(), 16);
+    QCOMPARE(Request(port(), Upgrade(port(), "/ws?token=" + FTokens->token(TWebRole::Operator), origin())).Status, 503);
+    QCOMPARE(FServer->counts().Full, quint64(1));
+    QCOMPARE(FServer->clientCount(), 16);
+    // One leaves: there is room again.
+    clients.front()->Ws->close();
+    QTRY_COMPARE(FServer->clientCount(), 15);
+    auto again = open(TWebRole::Operator);
+    QTRY_COMPARE(FServer->clientCount(), 16);
+    QVERIFY(again->Ws->state() == QAbstractSocket::ConnectedState);
+}
+
+void TestWebServer::messages_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<int>("closeCode");   // -1: stays open
+    QTest::addColumn<int>("malformed");   // counted as malformed
+    QTest::addColumn<int>("written");     // reaches play
+    QTest::newRow("press") << QByteArray("press 3 1") << false << -1 << 0 << 1;
+    QTest::newRow("empty") << QByteArray() << false << -1 << 1 << 0;
+    QTest::newRow("json") << QByteArray(R"({"t":"press"})") << false << -1 << 1 << 0;
+    QTest::newRow("nan") << QByteArray("track 2 nan 1") << false << -1 << 1 << 0;
+    QTest::newRow("index too big") << QByteArray("press 70000 1") << false << -1 << 1 << 0;
+    QTest::newRow("utf-8") << QByteArray("press 3 \xc3\xa9") << false << -1 << 1 << 0;
+    QTest::newRow("exactly 4 KiB") << QByteArray("press 3 1").leftJustified(MaxClientMessage, ' ') << false << -1 << 1 << 0;
+    QTest::newRow("4 KiB + 1") << QByteArray(MaxClientMessage + 1, 'a') << false << 1009 << 0 << 0;
+    QTest::newRow("1 MiB") << QByteArray(1 << 20, 'a') << false << 1009 << 0 << 0;
+    QTest::newRow("binary") << QByteArray("press 3 1") << true << 1003 << 0 << 0;
+}
+
+void TestWebServer::messages()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, binary);
+    QFETCH(int, closeCode);
+    QFETCH(int, malformed);
+    QFETCH(int, written);
+    QSignalSpy writes(FServer.get(), &TWebServer::clientMessage);
+    auto c = open(TWebRole::Operator);
+    QTRY_COMPARE(FServer->clientCount(), 1);
+    if (binary)
+        c->Ws->sendBinaryMessage(message);
+    else
+        c->Ws->sendTextMessage(QString::fromUtf8(message));
+    // A valid write afterwards shows the first was dealt with (messages keep their order).
+    c->Ws->sendTextMessage(QStringLiteral("toggle 1 1"));
+    if (closeCode < 0) {
+        QTRY_COMPARE(writes.size(), written + 1);
+        QCOMPARE(FServer->counts().Malformed, quint64(malformed));
+        QVERIFY(!c->Closed);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(c->Closed, 5000);
+        QCOMPARE(c->CloseCode, closeCode);
+        QTRY_COMPARE(FServer->clientCount(), 0);
+        QCOMPARE(writes.size(), 0);
+        if (closeCode == 1009) QCOMPARE(FServer->counts().Oversize, quint64(1));
+    }
+}
+
+void TestWebServer::rateBound()
+{
+    QSignalSpy writes(FServer.get(), &TWebServer::clientMessage);
+    QSignalSpy refused(FServer.get(), &TWebServer::clientRefused);
+    auto c = open(TWebRole::Operator);
+    QTRY_COMPARE(FServer->clientCount(), 1);
+    // 80 writes within one millisecond: 50 pass, 30 are dropped and counted.
+    for (int i = 0; i < 80; ++i) c->Ws->sendTextMessage(QStringLiteral("press 1 %1").arg(i % 2));
+    QTRY_COMPARE(writes.size() + int(FServer->counts().RateDropped), 80);
+    QCOMPARE(writes.size(), 50);
+    QCOMPARE(FServer->counts().RateDropped, quint64(30));
+    QCOMPARE(refused.size(), 1); // one note for the burst, not thirty
+    QCOMPARE(refused.at(0).at(3).toULongLong(), quint64(1));
+    // 999 ms after the first: still none.
+    FNow += 999;
+    c->Ws->sendTextMessage(QStringLiteral("press 1 0"));
+    QTRY_COMPARE(FServer->counts().RateDropped, quint64(31));
+    // A second after the first: room again.
+    FNow += 1;
+    c->Ws->sendTextMessage(QStringLiteral("press 1 0"));
+    QTRY_COMPARE(writes.size(), 51);
+    QVERIFY(!c->Closed);
+}
+
+void TestWebServer::idlePingAndClose()
+{
+    auto c = open(TWebRole::Viewer);
+    // A second client made the handshake by hand and then reads nothing: it answers no ping.
+    QTcpSocket mute;
+    mute.connectToHost(QHostAddress::LocalHost, port());
+    QVERIFY(mute.waitForConnected(3000));
+    mute.write(Upgrade(port(), "/ws?token=" + FTokens->token(TWebRole::Viewer), origin()));
+    QTRY_COMPARE(FServer->clientCount(), 2);
+    // The QWebSocket answers pings by itself: it stays, the mute one goes after 30 s.
+    for (int t = 0; t < TWebServer::IdleCloseMs; t += 1000) {
+        FNow += 1000;
+        FServer->tick();
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(FServer->clientCount(), 1);
+    QVERIFY(!c->Closed);
+    QCOMPARE(FServer->counts().IdleClosed, quint64(1));
+    QTRY_COMPARE(mute.state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestWebServer::newLinksDisconnect()
+{
+    const QByteArray oldOperator = FTokens->token(TWebRole::Operator);
+    auto a = open(TWebRole::Operator);
+    auto b = open(TWebRole::Viewer);
+    QTRY_COMPARE(FServer->clientCount(), 2);
+    QSignalSpy renewed(FServer.get(), &TWebServer::linksRenewed);
+    FServer->renewLinks();
+    QTRY_VERIFY(a->Closed && b->Closed);
+    QCOMPARE(a->CloseCode, 4001);
+    QTRY_COMPARE(FServer->clientCount(), 0);
+    QCOMPARE(renewed.size(), 1);
+    QCOMPARE(Request(port(), Get(port(), "/?token=" + oldOperator)).Status, 401);
+    QCOMPARE(Request(port(), Upgrade(port(), "/ws?token=" + oldOperator, origin())).Status, 401);
+    QCOMPARE(Request(port(), Get(port(), "/?token=" + FTokens->token(TWebRole::Operator))).Status, 200);
+    QVERIFY(FServer->link(TWebRole::Operator).toString().endsWith("/?token=" + FTokens->token(TWebRole::Operator)));
+}
+
+void TestWebServer::malformedFloodCloses()
+{
+    auto c = open(TWebRole::Operator);
+    QTRY_COMPARE(FServer->clientCount(), 1);
+    for (int i = 0; i < TWebServer::MaxMalformed + 10; ++i) c->Ws->sendTextMessage(QStringLiteral("x"));
+    QTRY_VERIFY(c->Closed);
+    QCOMPARE(c->CloseCode, 1008);
+    QCOMPARE(FServer->counts().Malformed, quint64(TWebServer::MaxMalformed));
+}
+
+QTEST_GUILESS_MAIN(TestWebServer)
+#include "tst_webserver.moc"
