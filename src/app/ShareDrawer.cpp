@@ -1,0 +1,148 @@
+#include "app/ShareDrawer.h"
+
+#include "app/QrCode.h"
+#include "web/WebShare.h"
+
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int CodePixels = 200;
+
+QLabel* Text(const QString& text, QWidget* parent, bool wrap = true)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(wrap);
+    return l;
+}
+} // namespace
+
+TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString& linkHost, QWidget* parent)
+    : Drawer(QStringLiteral("Share with browsers"), 360, RightSide, parent)
+    , FShare(share)
+    , FSettings(settings)
+    , FLinkHost(linkHost)
+{
+    setObjectName(QStringLiteral("ShareDrawer"));
+    auto* done = addHeaderButton(QStringLiteral("Done"), QStringLiteral("ShareDoneButton"));
+    connect(done, &QPushButton::clicked, this, &Drawer::close);
+
+    ShareSwitch = new QCheckBox(QStringLiteral("Share this APP with browsers on the network"), this);
+    ShareSwitch->setObjectName(QStringLiteral("ShareSwitch"));
+    body()->addWidget(ShareSwitch);
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(Text(QStringLiteral("Port"), this, false));
+    PortBox = new QSpinBox(this);
+    PortBox->setObjectName(QStringLiteral("SharePort"));
+    PortBox->setRange(1, 65535);
+    PortBox->setValue(FSettings.value(TWebShare::PortKey, TWebServer::DefaultPort).toInt());
+    portRow->addWidget(PortBox);
+    portRow->addStretch();
+    body()->addLayout(portRow);
+
+    ErrorText = Text(QString(), this);
+    ErrorText->setObjectName(QStringLiteral("ShareError"));
+    ErrorText->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    ErrorText->hide();
+    body()->addWidget(ErrorText);
+
+    ClientCount = Text(QString(), this);
+    ClientCount->setObjectName(QStringLiteral("ShareClientCount"));
+    body()->addWidget(ClientCount);
+
+    auto addLink = [this](const QString& title, const QString& what, QLabel*& link, QLabel*& code, const QString& name) {
+        auto* t = Text(QStringLiteral("<b>%1</b><br>%2").arg(title, what), this);
+        body()->addWidget(t);
+        link = Text(QString(), this);
+        link->setObjectName(name + QStringLiteral("Link"));
+        link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body()->addWidget(link);
+        code = new QLabel(this);
+        code->setObjectName(name + QStringLiteral("Code"));
+        code->setFixedSize(CodePixels, CodePixels);
+        body()->addWidget(code, 0, Qt::AlignHCenter);
+    };
+    addLink(QStringLiteral("Operator link"), QStringLiteral("Plays the APP: presses, toggles and moves controls."),
+            OperatorLink, OperatorCode, QStringLiteral("ShareOperator"));
+    addLink(QStringLiteral("Viewer link"), QStringLiteral("Watches only: every control is read-only."),
+            ViewerLink, ViewerCode, QStringLiteral("ShareViewer"));
+
+    NewLinksButton = new QPushButton(QStringLiteral("New links"), this);
+    NewLinksButton->setObjectName(QStringLiteral("ShareNewLinks"));
+    NewLinksButton->setToolTip(QStringLiteral("Replace both links; every connected browser is disconnected"));
+    body()->addWidget(NewLinksButton);
+    body()->addStretch();
+
+    connect(ShareSwitch, &QCheckBox::toggled, this, &TShareDrawer::setSharing);
+    connect(NewLinksButton, &QPushButton::clicked, this, &TShareDrawer::newLinks);
+    connect(&FShare.server(), &TWebServer::clientCountChanged, this, [this] { showLinks(); });
+    showLinks();
+}
+
+void TShareDrawer::restore()
+{
+    if (FSettings.value(TWebShare::ShareKey, false).toBool()) ShareSwitch->setChecked(true);
+}
+
+void TShareDrawer::setSharing(bool on)
+{
+    ErrorText->hide();
+    if (!on) {
+        FShare.stop();
+    } else {
+        const quint16 port = quint16(PortBox->value());
+        const QString bindText = FSettings.value(TWebShare::BindKey).toString();
+        QHostAddress bind(bindText.isEmpty() ? FLinkHost : bindText);
+        const QString linkHost = bind == QHostAddress::AnyIPv4 || bind == QHostAddress::Any ? FLinkHost : QString();
+        QString error;
+        if (bind.isNull()) {
+            error = QStringLiteral("No network address to serve on.");
+        } else if (!FShare.start(bind, port, FSettings.value(TWebShare::MaxClientsKey, TWebServer::DefaultMaxClients).toInt(),
+                                 linkHost, &error)) {
+            error[0] = error[0].toUpper();
+        }
+        if (!error.isEmpty()) {
+            ErrorText->setText(error);
+            ErrorText->show();
+            QSignalBlocker block(ShareSwitch);
+            ShareSwitch->setChecked(false);
+            on = false;
+        } else {
+            FSettings.setValue(TWebShare::PortKey, port);
+        }
+    }
+    FSettings.setValue(TWebShare::ShareKey, on);
+    PortBox->setEnabled(!on);
+    showLinks();
+}
+
+void TShareDrawer::newLinks()
+{
+    FShare.renewLinks();
+    showLinks();
+}
+
+void TShareDrawer::showLinks()
+{
+    const bool on = FShare.isSharing();
+    NewLinksButton->setEnabled(on);
+    ClientCount->setText(on ? QStringLiteral("Browsers connected: %1 of %2")
+                                  .arg(FShare.server().clientCount())
+                                  .arg(FShare.server().maxClients())
+                            : QStringLiteral("Not sharing."));
+    auto fill = [on](QLabel* link, QLabel* code, const QString& url) {
+        link->setText(on ? url : QString());
+        // Whole pixels per module keep every module the same size.
+        const QImage image = on ? QrCodeImage(url) : QImage();
+        const int scale = image.isNull() ? 1 : std::max(1, CodePixels / image.width());
+        code->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image.scaled(image.size() * scale)));
+    };
+    fill(OperatorLink, OperatorCode, FShare.link(TWebRole::Operator).toString());
+    fill(ViewerLink, ViewerCode, FShare.link(TWebRole::Viewer).toString());
+}

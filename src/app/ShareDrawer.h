@@ -1,0 +1,45 @@
+#pragma once
+// The "Share with browsers" drawer: a switch that starts and stops serving the played APP,
+// the operator link and the viewer link each as text and as a QR code, how many browsers are
+// connected, the port, and "New links" (both links replaced, every browser disconnected).
+// Off until the user turns it on; the switch and the port are remembered per user
+// (Web/Share, Web/Port; Web/Bind and Web/MaxClients are read from the settings).
+
+#include "designer/Drawer.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+class TWebShare;
+
+class TShareDrawer : public Drawer
+{
+    Q_OBJECT
+public:
+    // `linkHost`: the host's address on the unit's network (what links name when bound to
+    // every address, and the address served on when Web/Bind is empty).
+    TShareDrawer(TWebShare& share, QSettings& settings, const QString& linkHost, QWidget* parent);
+
+    QCheckBox* ShareSwitch = nullptr;
+    QSpinBox* PortBox = nullptr;
+    QLabel* OperatorLink = nullptr;
+    QLabel* OperatorCode = nullptr;
+    QLabel* ViewerLink = nullptr;
+    QLabel* ViewerCode = nullptr;
+    QLabel* ClientCount = nullptr;
+    QLabel* ErrorText = nullptr;
+    QPushButton* NewLinksButton = nullptr;
+
+    // Starts sharing when the user left it on last time.
+    void restore();
+    void setSharing(bool on);
+    void newLinks();
+
+private:
+    void showLinks();
+    TWebShare& FShare;
+    QSettings& FSettings;
+    QString FLinkHost;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// TWebShare: sharing one played APP with browsers, as the share drawer and `--serve` use it.
+// Owns the tokens (kept in the given settings), the server and the view that ties it to the
+// runtime. Off until start(); stop() ends every session. The links name the bound address,
+// or the host's own address when bound to every address.
+//
+// Settings (per user): Web/Share (on/off), Web/Port (8080), Web/Bind (empty: the adapter the
+// link uses), Web/MaxClients (16); the tokens under Web/OperatorToken and Web/ViewerToken.
+
+#include "web/WebServer.h"
+#include "web/WebTokens.h"
+
+#include <QObject>
+#include <memory>
+
+class QSettings;
+class TPlayRuntime;
+class TWebPlayView;
+
+class TWebShare : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString ShareKey = QStringLiteral("Web/Share");
+    static inline const QString PortKey = QStringLiteral("Web/Port");
+    static inline const QString BindKey = QStringLiteral("Web/Bind");
+    static inline const QString MaxClientsKey = QStringLiteral("Web/MaxClients");
+
+    // `store` (may be null) must outlive this object.
+    TWebShare(TPlayRuntime& runtime, QSettings* store, QObject* parent = nullptr);
+    ~TWebShare() override;
+
+    // Starts serving on address:port; false with a one-line reason when it cannot.
+    // linkHost: the address the links name (empty: the bound address).
+    bool start(const QHostAddress& address, quint16 port, int maxClients, const QString& linkHost,
+               QString* error);
+    void stop();
+    bool isSharing() const;
+    QUrl link(TWebRole role) const;
+    void renewLinks();
+
+    TWebServer& server() const { return *FServer; }
+    TWebTokens& tokens() const { return *FTokens; }
+
+signals:
+    void sharingChanged(bool on);
+
+private:
+    TPlayRuntime& FRuntime;
+    std::unique_ptr<TWebTokens> FTokens;
+    std::unique_ptr<TWebServer> FServer;
+    std::unique_ptr<TWebPlayView> FView;
+    QString FLinkHost;
+};
