@@ -28,6 +28,11 @@ const char* const AboutParagraphs =
     "Using a variety of flexible graphical controls, you can design the look of your app and "
     "how it interacts with the Vexlo's system/user variables.";
 
+const char* const AboutLicenceText =
+    "Panelforge is free software: you may redistribute and change it under the terms of the "
+    "GNU General Public License, version 3 or (at your option) any later version "
+    "(GPL-3.0-or-later). It comes with no warranty.";
+
 namespace {
 
 QFont Roboto(int points)
@@ -141,6 +146,15 @@ TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSid
     Label14->setCursor(Qt::PointingHandCursor);
     Label14->installEventFilter(this);
     body()->addWidget(Label14);
+    body()->addSpacing(8);
+
+    AboutPageLicence = new QLabel(QString::fromUtf8(AboutLicenceText), this);
+    AboutPageLicence->setObjectName(QStringLiteral("AboutPageLicence"));
+    AboutPageLicence->setFont(Roboto(11));
+    AboutPageLicence->setTextFormat(Qt::PlainText);
+    AboutPageLicence->setAlignment(Qt::AlignCenter);
+    AboutPageLicence->setWordWrap(true);
+    body()->addWidget(AboutPageLicence);
     body()->addSpacing(16);
 
     AboutPageOKButton = new QPushButton(QStringLiteral("OK"), this);

@@ -9,6 +9,7 @@
 //   AboutVersionText()            "Version : " + the version text of this build ("?" when the
 //                                 build carries none).
 //   AboutParagraphs               the centred text of the page.
+//   AboutLicenceText              the licence line (GPL-3.0-or-later).
 //
 //   TAboutPage (Drawer, 433 wide, left side, the wordmark as its title)
 //     OpenAtWidth(desktopWidth)   AboutButtonClick's part: the width becomes the desktop's width
@@ -29,6 +30,8 @@ QPixmap PanelforgeWordmark(int height, const QColor& textColour);
 QString MakerUrl();
 QString AboutVersionText();
 extern const char* const AboutParagraphs;
+// The licence line under the maker's address.
+extern const char* const AboutLicenceText;
 
 class TAboutPage : public Drawer
 {
@@ -41,6 +44,7 @@ public:
     QLabel* AboutPageText = nullptr;
     QLabel* AboutPageMoreInfoLabel = nullptr;
     QLabel* Label14 = nullptr; // the link label
+    QLabel* AboutPageLicence = nullptr;
     QPushButton* AboutPageOKButton = nullptr;
 
     void OpenAtWidth(qreal desktopWidth);

@@ -65,6 +65,8 @@ private slots:
         QCOMPARE(FPage->Label14->text(), MakerUrl());
         QVERIFY(MakerUrl().startsWith(QStringLiteral("http")));
         QCOMPARE(FPage->AboutPageOKButton->text(), QStringLiteral("OK"));
+        QVERIFY(FPage->AboutPageLicence->text().contains(QStringLiteral("(GPL-3.0-or-later)")));
+        QVERIFY(FPage->AboutPageLicence->text().contains(QStringLiteral("version 3 or (at your option) any later version")));
         QCOMPARE(FPage->side(), Drawer::LeftSide);
         QCOMPARE(FPage->drawerWidth(), 433);
 

@@ -86,6 +86,7 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId)
                 << size;
+        QTest::newRow("copyright") << QStringLiteral("share/doc/panelforge/copyright") << 0;
         QTest::newRow("manual page of panelforge")
             << QStringLiteral("share/man/man1/panelforge.1.gz") << 0;
         QTest::newRow("manual page of vexlo-sim")
@@ -149,6 +150,10 @@ private slots:
         QVERIFY(xml.contains(QStringLiteral("<screenshot type=\"default\">")));
         QVERIFY(xml.contains(QStringLiteral("<release version=\"" PANELFORGE_TEST_VERSION "\"")));
         QVERIFY(!xml.contains(u'@')); // every placeholder filled in
+        QVERIFY(xml.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
+        const QByteArray copyright = fileBytes(installed(QStringLiteral("share/doc/panelforge/copyright")));
+        QVERIFY(copyright.contains("License: GPL-3.0-or-later"));
+        QVERIFY(copyright.contains("either version 3 of the License, or\n (at your option) any later version."));
 
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
         if (validator.isEmpty())
