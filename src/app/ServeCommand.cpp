@@ -4,6 +4,7 @@
 #include "comms/HostNetwork.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
+#include "library/DemoLibrary.h"
 #include "library/Library.h"
 #include "library/LibraryFormat.h"
 #include "play/PlayRuntime.h"
@@ -27,6 +28,7 @@ struct TServeOptions
     quint16 Port = TWebServer::DefaultPort;
     QString Bind; // empty: the adapter the link uses
     bool NewLinks = false;
+    bool SeedDemo = false;
 };
 
 std::optional<TServeOptions> ParseServe(const QStringList& args, QString& error)
@@ -63,6 +65,8 @@ std::optional<TServeOptions> ParseServe(const QStringList& args, QString& error)
             o.Bind = *v;
         } else if (a == QLatin1String("--new-links")) {
             o.NewLinks = true;
+        } else if (a == QLatin1String("--seed-demo-library")) {
+            o.SeedDemo = true;
         } else {
             error = QStringLiteral("--serve does not take \"%1\"").arg(a);
             return std::nullopt;
@@ -120,6 +124,7 @@ int RunServe(int argc, char** argv, const QStringList& args)
 
     TCollectingSink design;
     try {
+        if (options->SeedDemo) SeedDemoLibrary();
         TLibrary library;
         if (!library.ReadLibrary()) {
             Line(stderr, QStringLiteral("panelforge: no library at %1").arg(library.path()));

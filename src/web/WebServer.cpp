@@ -25,6 +25,7 @@ QByteArray StatusLine(int status)
 {
     switch (status) {
     case 200: return "HTTP/1.1 200 OK\r\n";
+    case 204: return "HTTP/1.1 204 No Content\r\n";
     case 400: return "HTTP/1.1 400 Bad Request\r\n";
     case 401: return "HTTP/1.1 401 Unauthorized\r\n";
     case 403: return "HTTP/1.1 403 Forbidden\r\n";
@@ -296,6 +297,7 @@ void TWebServer::handleGet(QTcpSocket* socket, const THttpHead& head)
         return answer(socket, Response(200, "text/javascript; charset=utf-8", Resource(QStringLiteral(":/web/page.js"))));
     if (head.Path == "/page.css")
         return answer(socket, Response(200, "text/css; charset=utf-8", Resource(QStringLiteral(":/web/page.css"))));
+    if (head.Path == "/favicon.ico") return answer(socket, Response(204, "image/x-icon", {}));
     if (head.Path != "/") return answer(socket, TextResponse(404, "Not Found"));
 
     const TWebRole role = authorise(head);

@@ -78,6 +78,7 @@ private slots:
     void cleanup();
     void pageNeedsToken_data();
     void pageNeedsToken();
+    void otherRequests();
     void reloadWithCookie();
     void upgradeRefused_data();
     void upgradeRefused();
@@ -89,6 +90,7 @@ private slots:
     void idlePingAndClose();
     void newLinksDisconnect();
     void malformedFloodCloses();
+    void pageIsSelfContained();
 
 private:
     std::unique_ptr<TClient> open(TWebRole role, const QByteArray& origin = {});
@@ -171,11 +173,17 @@ void TestWebServer::pageNeedsToken()
         QVERIFY(!a.Body.contains("<"));
         QVERIFY(!a.Head.contains("Set-Cookie"));
     }
+}
+
+void TestWebServer::otherRequests()
+{
     // The page's code needs no token and says nothing about the APP.
     QCOMPARE(Request(port(), Get(port(), "/page.js")).Status, 200);
     QCOMPARE(Request(port(), Get(port(), "/secret")).Status, 404);
     QCOMPARE(Request(port(), "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc").Status, 405);
     QCOMPARE(Request(port(), "GARBAGE\r\n\r\n").Status, 400);
+    QCOMPARE(Request(port(), "GET / HTTP/1.1\r\nX: " + QByteArray(9000, 'a') + "\r\n\r\n").Status, 431);
+    QCOMPARE(FServer->counts().BadRequests, quint64(3));
 }
 
 void TestWebServer::reloadWithCookie()
@@ -376,6 +384,26 @@ void TestWebServer::malformedFloodCloses()
     QTRY_VERIFY(c->Closed);
     QCOMPARE(c->CloseCode, 1008);
     QCOMPARE(FServer->counts().Malformed, quint64(TWebServer::MaxMalformed));
+}
+
+// The page and its code: small, and nothing in them fetched from another place.
+void TestWebServer::pageIsSelfContained()
+{
+    qint64 total = 0;
+    for (const char* path : {"/", "/page.js", "/page.css"}) {
+        const QByteArray target = path == QByteArray("/") ? "/?token=" + FTokens->token(TWebRole::Viewer) : QByteArray(path);
+        const THttpAnswer a = Request(port(), Get(port(), target));
+        QCOMPARE(a.Status, 200);
+        total += a.Body.size();
+        QByteArray body = a.Body;
+        body.replace("http://www.w3.org/2000/svg", ""); // the SVG namespace names, it does not fetch
+        QVERIFY2(!body.contains("http://") && !body.contains("https://") && !body.contains("\"//"), path);
+        QVERIFY2(!body.contains("@import") && !body.contains("url(http"), path);
+    }
+    QVERIFY2(total <= 100 * 1024, QByteArray::number(total).constData());
+    // The page sends itself to no one else: its policy allows this server only.
+    const THttpAnswer page = Request(port(), Get(port(), "/?token=" + FTokens->token(TWebRole::Operator)));
+    QVERIFY(page.Head.contains("Content-Security-Policy: default-src 'none'; script-src 'self'"));
 }
 
 QTEST_GUILESS_MAIN(TestWebServer)
