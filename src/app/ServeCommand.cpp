@@ -29,6 +29,7 @@ struct TServeOptions
     QString Bind; // empty: the adapter the link uses
     bool NewLinks = false;
     bool SeedDemo = false;
+    QString Cert, Key; // both or neither: HTTPS
 };
 
 std::optional<TServeOptions> ParseServe(const QStringList& args, QString& error)
@@ -65,6 +66,10 @@ std::optional<TServeOptions> ParseServe(const QStringList& args, QString& error)
             o.Bind = *v;
         } else if (a == QLatin1String("--new-links")) {
             o.NewLinks = true;
+        } else if (a == QLatin1String("--cert") || a == QLatin1String("--key")) {
+            const auto v = value(a == QLatin1String("--cert") ? "--cert" : "--key");
+            if (!v) return std::nullopt;
+            (a == QLatin1String("--cert") ? o.Cert : o.Key) = *v;
         } else if (a == QLatin1String("--seed-demo-library")) {
             o.SeedDemo = true;
         } else {
@@ -74,6 +79,10 @@ std::optional<TServeOptions> ParseServe(const QStringList& args, QString& error)
     }
     if (!haveApp || o.App.isEmpty()) {
         error = QStringLiteral("--serve needs an APP name");
+        return std::nullopt;
+    }
+    if (o.Cert.isEmpty() != o.Key.isEmpty()) {
+        error = QStringLiteral("--cert and --key go together");
         return std::nullopt;
     }
     return o;
@@ -166,6 +175,10 @@ int RunServe(int argc, char** argv, const QStringList& args)
     QSettings settings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"));
     TWebShare share(runtime, &settings);
     if (options->NewLinks) share.tokens().renew();
+    if (!options->Cert.isEmpty() && !share.server().setTls(options->Cert, options->Key, &error)) {
+        Line(stderr, QStringLiteral("panelforge: ") + error);
+        return 1;
+    }
     const int maxClients = settings.value(TWebShare::MaxClientsKey, TWebServer::DefaultMaxClients).toInt();
     if (!share.start(bind, options->Port, maxClients, linkHost, &error)) {
         Line(stderr, QStringLiteral("panelforge: ") + error);

@@ -1,7 +1,8 @@
 #pragma once
-// `panelforge --serve APP [--port N] [--bind ADDR] [--new-links] [--seed-demo-library]`: plays
-// APP with no display and serves it to browsers on the LAN (--new-links replaces both links
-// first; --seed-demo-library makes the demo library when there is none). Prints exactly two lines to stdout,
+// `panelforge --serve APP [--port N] [--bind ADDR] [--cert FILE --key FILE] [--new-links]
+// [--seed-demo-library]`: plays APP with no display and serves it to browsers on the LAN, over
+// HTTPS with a certificate and key (--new-links replaces both links first;
+// --seed-demo-library makes the demo library when there is none). Prints exactly two lines to stdout,
 //   operator: URL
 //   viewer: URL
 // then logs browser connects and errors to stderr until SIGINT or SIGTERM (exit 0). An APP

@@ -101,7 +101,11 @@ void TShareDrawer::setSharing(bool on)
         QHostAddress bind(bindText.isEmpty() ? FLinkHost : bindText);
         const QString linkHost = bind == QHostAddress::AnyIPv4 || bind == QHostAddress::Any ? FLinkHost : QString();
         QString error;
-        if (bind.isNull()) {
+        const QString cert = FSettings.value(TWebShare::CertKey).toString();
+        const QString key = FSettings.value(TWebShare::KeyKey).toString();
+        if (!cert.isEmpty() && !FShare.server().isTls() && !FShare.server().setTls(cert, key, &error)) {
+            // the reason is shown below
+        } else if (bind.isNull()) {
             error = QStringLiteral("No network address to serve on.");
         } else if (!FShare.start(bind, port, FSettings.value(TWebShare::MaxClientsKey, TWebServer::DefaultMaxClients).toInt(),
                                  linkHost, &error)) {

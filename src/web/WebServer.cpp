@@ -4,6 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -68,7 +72,7 @@ QByteArray Resource(const QString& path)
 }
 
 // Host header names this server: its port, and a host part made of address or name characters.
-std::optional<QByteArray> HostOf(const QByteArray& host, quint16 port)
+std::optional<QByteArray> HostOf(const QByteArray& host, quint16 port, quint16 defaultPort)
 {
     if (host.isEmpty() || host.size() > 255) return std::nullopt;
     for (const char c : host) {
@@ -79,7 +83,7 @@ std::optional<QByteArray> HostOf(const QByteArray& host, quint16 port)
     const qsizetype colon = host.lastIndexOf(':');
     const qsizetype bracket = host.lastIndexOf(']');
     const bool hasPort = colon > bracket;
-    const quint16 given = hasPort ? host.sliced(colon + 1).toUShort() : quint16(80);
+    const quint16 given = hasPort ? host.sliced(colon + 1).toUShort() : defaultPort;
     if (given != port) return std::nullopt;
     return host.toLower();
 }
@@ -110,11 +114,12 @@ TWebServer::TWebServer(TWebTokens& tokens, QObject* parent)
     , FWs(std::make_unique<QWebSocketServer>(QStringLiteral("Panelforge"),
                                              QWebSocketServer::NonSecureMode))
 {
+    // Over TLS too the WebSocket server reads plain bytes: the socket it is handed decrypts.
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     FClock = [timer] { return timer->elapsed(); };
     FWs->setHandshakeTimeout(HeadTimeoutMs);
-    connect(FTcp.get(), &QTcpServer::newConnection, this, &TWebServer::onNewTcpConnection);
+    connect(FTcp.get(), &QTcpServer::pendingConnectionAvailable, this, &TWebServer::onNewTcpConnection);
     connect(FWs.get(), &QWebSocketServer::newConnection, this, &TWebServer::onWebSocket);
     connect(&FTicker, &QTimer::timeout, this, &TWebServer::tick);
     FTicker.setInterval(1000);
@@ -132,6 +137,37 @@ TWebServer::~TWebServer()
     FWs.reset();
     FTcp.reset();
     qDeleteAll(findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly));
+}
+
+bool TWebServer::setTls(const QString& certificateFile, const QString& keyFile, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!QSslSocket::supportsSsl()) return fail(QStringLiteral("this system has no TLS library"));
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile, QSsl::Pem);
+    if (chain.isEmpty()) return fail(QStringLiteral("no PEM certificate in %1").arg(certificateFile));
+    QFile keyData(keyFile);
+    if (!keyData.open(QIODevice::ReadOnly) || keyData.size() > 1024 * 1024)
+        return fail(QStringLiteral("cannot read the key %1").arg(keyFile));
+    const QByteArray pem = keyData.readAll();
+    QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull()) key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) return fail(QStringLiteral("no RSA or EC private key in %1").arg(keyFile));
+    auto config = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+    config->setLocalCertificateChain(chain);
+    config->setPrivateKey(key);
+    config->setPeerVerifyMode(QSslSocket::VerifyNone); // browsers are told apart by their token
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(*config);
+    server->setHandshakeTimeout(HeadTimeoutMs);
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &TWebServer::onNewTcpConnection);
+    FTcp->close();
+    FTcp = std::move(server);
+    FTlsConfig = std::move(config);
+    FTls = true;
+    return true;
 }
 
 bool TWebServer::listen(const QHostAddress& address, quint16 port, QString* error)
@@ -163,7 +199,7 @@ QHostAddress TWebServer::serverAddress() const { return FTcp->serverAddress(); }
 QUrl TWebServer::link(TWebRole role, const QString& host) const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(FTls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(host.isEmpty() ? serverAddress().toString() : host);
     url.setPort(serverPort());
     url.setPath(QStringLiteral("/"));
@@ -285,10 +321,12 @@ TWebRole TWebServer::authorise(const THttpHead& head) const
 
 bool TWebServer::sameOrigin(const THttpHead& head) const
 {
-    const auto host = HostOf(head.header("host"), serverPort());
+    const quint16 defaultPort = FTls ? 443 : 80;
+    const auto host = HostOf(head.header("host"), serverPort(), defaultPort);
     if (!host) return false;
     const QByteArray origin = head.header("origin").toLower();
-    return origin == "http://" + *host || origin == "http://" + *host + ":80";
+    const QByteArray scheme = FTls ? "https://" : "http://";
+    return origin == scheme + *host || origin == scheme + *host + ':' + QByteArray::number(defaultPort);
 }
 
 void TWebServer::handleGet(QTcpSocket* socket, const THttpHead& head)
@@ -309,7 +347,7 @@ void TWebServer::handleGet(QTcpSocket* socket, const THttpHead& head)
     page.replace("%ROLE%", WebRoleName(role).toLatin1());
     const QByteArray headers =
         "Set-Cookie: " + cookieName(role) + '=' + FTokens.token(role)
-        + "; Path=/; HttpOnly; SameSite=Strict\r\n"
+        + "; Path=/; HttpOnly; SameSite=Strict" + (FTls ? "; Secure" : "") + "\r\n"
           "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
           "img-src 'self' data:; connect-src 'self' ws: wss:; base-uri 'none'; form-action 'none'; "
           "frame-ancestors 'none'\r\n";

@@ -1,6 +1,8 @@
 #pragma once
 // TWebServer: the HTTP and WebSocket server browsers play an APP through, on one port.
 //
+// Plain HTTP, or HTTPS and WSS after setTls().
+//
 //   GET /?token=T          the page, for the operator or the viewer token (401 otherwise);
 //                          sets an HttpOnly cookie so a reload of the now token-less address
 //                          (/?as=operator, /?as=viewer) still gets in
@@ -71,12 +73,16 @@ public:
     explicit TWebServer(TWebTokens& tokens, QObject* parent = nullptr);
     ~TWebServer() override;
 
+    // HTTPS and WSS from then on (the next listen()): a PEM certificate (chain) and its key.
+    // False with a reason when either cannot be read.
+    bool setTls(const QString& certificateFile, const QString& keyFile, QString* error = nullptr);
+    bool isTls() const { return FTls; }
     bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
     void close(); // ends every session too
     bool isListening() const;
     quint16 serverPort() const;
     QHostAddress serverAddress() const;
-    // http://HOST:PORT/?token=TOKEN; HOST is the bound address unless given.
+    // http(s)://HOST:PORT/?token=TOKEN; HOST is the bound address unless given.
     QUrl link(TWebRole role, const QString& host = {}) const;
 
     void setMaxClients(int count);
@@ -129,6 +135,8 @@ private:
     int pendingUpgrades() const { return int(FPending.size()); }
 
     TWebTokens& FTokens;
+    bool FTls = false;
+    std::unique_ptr<class QSslConfiguration> FTlsConfig;
     std::unique_ptr<QTcpServer> FTcp;
     std::unique_ptr<QWebSocketServer> FWs;
     std::map<QString, TPending> FPending; // peer "addr:port" -> role, between handover and session

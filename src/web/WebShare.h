@@ -5,7 +5,8 @@
 // or the host's own address when bound to every address.
 //
 // Settings (per user): Web/Share (on/off), Web/Port (8080), Web/Bind (empty: the adapter the
-// link uses), Web/MaxClients (16); the tokens under Web/OperatorToken and Web/ViewerToken.
+// link uses), Web/MaxClients (16), Web/Cert and Web/Key (HTTPS when both are set); the
+// tokens under Web/OperatorToken and Web/ViewerToken.
 
 #include "web/WebServer.h"
 #include "web/WebTokens.h"
@@ -25,6 +26,9 @@ public:
     static inline const QString PortKey = QStringLiteral("Web/Port");
     static inline const QString BindKey = QStringLiteral("Web/Bind");
     static inline const QString MaxClientsKey = QStringLiteral("Web/MaxClients");
+    // PEM certificate and key files: HTTPS when both are set.
+    static inline const QString CertKey = QStringLiteral("Web/Cert");
+    static inline const QString KeyKey = QStringLiteral("Web/Key");
 
     // `store` (may be null) must outlive this object.
     TWebShare(TPlayRuntime& runtime, QSettings* store, QObject* parent = nullptr);

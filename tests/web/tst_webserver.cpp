@@ -4,7 +4,11 @@
 
 #include "web/WebServer.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
@@ -91,6 +95,7 @@ private slots:
     void newLinksDisconnect();
     void malformedFloodCloses();
     void pageIsSelfContained();
+    void tls();
 
 private:
     std::unique_ptr<TClient> open(TWebRole role, const QByteArray& origin = {});
@@ -404,6 +409,52 @@ void TestWebServer::pageIsSelfContained()
     // The page sends itself to no one else: its policy allows this server only.
     const THttpAnswer page = Request(port(), Get(port(), "/?token=" + FTokens->token(TWebRole::Operator)));
     QVERIFY(page.Head.contains("Content-Security-Policy: default-src 'none'; script-src 'self'"));
+}
+
+// With a certificate and key: HTTPS and WSS on the same port, the cookie only over TLS, and an
+// Origin must name https.
+void TestWebServer::tls()
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) QSKIP("openssl is not installed: no certificate to test with");
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                         "-keyout", key, "-out", cert});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+
+    QString error;
+    QVERIFY(!FServer->setTls(dir.filePath(QStringLiteral("missing.pem")), key, &error));
+    QVERIFY(error.contains(QStringLiteral("no PEM certificate")));
+    QVERIFY2(FServer->setTls(cert, key, &error), qPrintable(error));
+    QVERIFY(FServer->listen(QHostAddress::LocalHost, 0, &error));
+    QVERIFY(FServer->link(TWebRole::Operator).toString().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    QSslSocket s;
+    s.setPeerVerifyMode(QSslSocket::VerifyNone);
+    s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+    QTRY_VERIFY_WITH_TIMEOUT(s.isEncrypted(), 10000); // the server runs on this thread: no blocking wait
+    s.write(Get(port(), "/?token=" + FTokens->token(TWebRole::Operator)));
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += s.readAll()).contains("</html>"), 10000);
+    QVERIFY(answer.startsWith("HTTP/1.1 200 OK"));
+    QVERIFY(answer.contains("HttpOnly; SameSite=Strict; Secure"));
+
+    auto c = openWith("token=" + FTokens->token(TWebRole::Operator), "https://127.0.0.1:" + QByteArray::number(port()));
+    // openWith opened ws://: a plain handshake to a TLS port never becomes a session.
+    QTRY_VERIFY_WITH_TIMEOUT(c->Ws->state() == QAbstractSocket::UnconnectedState, 15000);
+    auto w = std::make_unique<QWebSocket>(QStringLiteral("https://127.0.0.1:%1").arg(port()));
+    connect(w.get(), &QWebSocket::sslErrors, w.get(), [&w](const QList<QSslError>&) { w->ignoreSslErrors(); });
+    w->open(QUrl(QStringLiteral("wss://127.0.0.1:%1/ws?token=%2").arg(port()).arg(QString::fromLatin1(FTokens->token(TWebRole::Operator)))));
+    QTRY_COMPARE_WITH_TIMEOUT(w->state(), QAbstractSocket::ConnectedState, 10000);
+    QTRY_COMPARE(FServer->clientCount(), 1);
+    // An http page cannot open a session on the https server.
+    auto plain = std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    connect(plain.get(), &QWebSocket::sslErrors, plain.get(), [&plain](const QList<QSslError>&) { plain->ignoreSslErrors(); });
+    plain->open(QUrl(QStringLiteral("wss://127.0.0.1:%1/ws?token=%2").arg(port()).arg(QString::fromLatin1(FTokens->token(TWebRole::Operator)))));
+    QTRY_COMPARE_WITH_TIMEOUT(FServer->counts().ForeignOrigin, quint64(1), 10000);
+    QCOMPARE(FServer->clientCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWebServer)
