@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "app/FirstRun.h"
 #include "app/MainForm.h"
+#include "app/ServeCommand.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "designer/Dialogs.h"
@@ -67,6 +68,7 @@ int RunPanelforge(int argc, char** argv)
     // option and the library options must work where no display is.
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (IsServeCommand(args)) return RunServe(argc, argv, args); // no display: ServeCommand.h
     const TCommandLine commandLine = ParseCommandLine(args);
     if (commandLine.Action != TCommandLine::Window) {
         QCoreApplication app(argc, argv);

@@ -32,12 +32,15 @@ QJsonArray ValueList(const TPlayRuntime& runtime, const QList<int>& indices)
 {
     QJsonArray list;
     const auto& controls = runtime.controls();
+    // Stale means "the last good value while the unit is lost"; a value written since play
+    // started and not yet read back is not stale.
+    const bool lost = runtime.commsLoss();
     for (const int i : indices) {
         if (i < 0 || i >= controls.size()) continue;
         const TPlayValue& v = runtime.value(i);
         const QJsonValue value = ValueOf(controls[i], v);
         if (value.isNull()) continue;
-        list.append(QJsonArray{i, value, v.Fresh});
+        list.append(QJsonArray{i, value, v.Fresh || !lost});
     }
     return list;
 }
