@@ -184,7 +184,17 @@ int RunServe(int argc, char** argv, const QStringList& args)
         Line(stderr, QStringLiteral("panelforge: ") + error);
         return 1;
     }
+    // As the window does at start: discovery runs, the link knows the host's address and
+    // follows it when it changes, and the program setting for writes applies.
+    comms.OnIPAddressChange = [&runtime](QObject*, const QString&) { runtime.link().ipAddressChange(runtime.isPlaying()); };
+    QObject::connect(&runtime.link(), &TTargetLink::lanConnectionMissing, &app,
+                     [](const QString& message) { Line(stderr, QStringLiteral("panelforge: ") + message.simplified()); });
+    comms.RestartDiscovery();
+    runtime.link().checkLANConnection();
+    runtime.setSendWritesAtOnce(settings.value(QStringLiteral("Link/SendWritesAtOnce"), false).toBool());
     runtime.setDesign(design.appName.isEmpty() ? options->App : design.appName, design.settings, design.controls);
+    runtime.setTargetSerial(design.settings.TargetSerial);
+    runtime.setUpdateInterval(design.settings.UpdateInterval);
     runtime.start();
 
     Line(stdout, QStringLiteral("operator: ") + share.link(TWebRole::Operator).toString());

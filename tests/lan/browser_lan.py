@@ -99,11 +99,12 @@ class Sim:
             return any(match(o) for o in self.log)
 
     def records(self, index):
+        """The writes (NAME=VALUE records) the unit received for one control."""
         out = []
         with self.lock:
             for o in self.log:
                 if o.get("dir") == "in" and o.get("kind") == "message":
-                    out += [r["text"] for r in o.get("records", []) if r.get("index") == index]
+                    out += [r["text"] for r in o.get("records", []) if r.get("index") == index and "=" in r["text"]]
         return out
 
     def control(self, command):
