@@ -30,6 +30,7 @@
 #include "library/LibraryFormat.h"
 #include "app/LibrarySelector.h"
 #include "app/SettingsPage.h"
+#include "app/ShareDrawer.h"
 #include "designer/Dialogs.h"
 #include "designer/Drawer.h"
 
@@ -506,6 +507,7 @@ void TMainForm::FormCreate()
     ResetControlsForMode();
     UpdateModeVisibility();
     if (StandAlone()) StartPlay();
+    FShareDrawer = TShareDrawer::AttachTo(*this); // browsers: a view of the runtime of its own
     FormResize();
 }
 

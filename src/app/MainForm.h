@@ -36,6 +36,7 @@ class TPlayBinding;
 class TPlayRuntime;
 class TTargetDeviceSelector;
 class TTargetLink;
+class TShareDrawer;
 class TTrafficMonitor;
 class TTrafficPage;
 class QIODevice;
@@ -121,6 +122,8 @@ public:
     TPlayBinding& Binding() const { return *FBinding; }
     // The play runtime: the link, the readback and every value; this window is one view.
     TPlayRuntime& Runtime() const { return *FRuntime; }
+    // "Share with browsers" (ShareDrawer.h).
+    TShareDrawer* ShareDrawer() const { return FShareDrawer; }
     TLibrary& Library() const { return *FLibraryFile; }
     QString ImportPath() const { return FImportPath; }
     QString ExportPath() const { return FImportPath; }
@@ -255,6 +258,7 @@ private:
     VexloComms* FComms = nullptr;
     TLinkTransport* FLinkTransport = nullptr;
     TPlayRuntime* FRuntime = nullptr;
+    TShareDrawer* FShareDrawer = nullptr;
     TTargetLink* FLink = nullptr; // the runtime's
     std::unique_ptr<TPlayBinding> FBinding;
     std::unique_ptr<TLibrary> FLibraryFile;

@@ -1,6 +1,9 @@
 #include "app/ShareDrawer.h"
 
+#include "app/MainForm.h"
 #include "app/QrCode.h"
+#include "app/SettingsPage.h"
+#include "comms/VexloComms.h"
 #include "web/WebShare.h"
 
 #include <QCheckBox>
@@ -81,8 +84,25 @@ TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString&
 
     connect(ShareSwitch, &QCheckBox::toggled, this, &TShareDrawer::setSharing);
     connect(NewLinksButton, &QPushButton::clicked, this, &TShareDrawer::newLinks);
-    connect(&FShare.server(), &TWebServer::clientCountChanged, this, [this] { showLinks(); });
     showLinks();
+}
+
+TShareDrawer* TShareDrawer::AttachTo(TMainForm& form)
+{
+    TPlayRuntime& runtime = form.Runtime();
+    auto* settings = new QSettings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"), &form);
+    auto* share = new TWebShare(runtime, settings, &form);
+    const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
+    auto* drawer = new TShareDrawer(*share, *settings, host, &form);
+    QFrame* panel = form.Settings()->CommunicationsPanel;
+    drawer->OpenButton = new QPushButton(QStringLiteral("Share with browsers..."), panel);
+    drawer->OpenButton->setObjectName(QStringLiteral("ShareButton"));
+    drawer->OpenButton->setToolTip(QStringLiteral("Play this APP from phones and tablets on the network"));
+    drawer->OpenButton->setMinimumHeight(34);
+    panel->layout()->addWidget(drawer->OpenButton);
+    connect(drawer->OpenButton, &QPushButton::clicked, drawer, &Drawer::open);
+    drawer->restore();
+    return drawer;
 }
 
 void TShareDrawer::restore()
@@ -119,6 +139,8 @@ void TShareDrawer::setSharing(bool on)
             on = false;
         } else {
             FSettings.setValue(TWebShare::PortKey, port);
+            connect(&FShare.server(), &TWebServer::clientCountChanged, this, &TShareDrawer::showLinks,
+                    Qt::UniqueConnection);
         }
     }
     FSettings.setValue(TWebShare::ShareKey, on);

@@ -8,6 +8,7 @@
 #include "designer/Drawer.h"
 
 class QCheckBox;
+class TMainForm;
 class QLabel;
 class QPushButton;
 class QSettings;
@@ -36,6 +37,12 @@ public:
     void restore();
     void setSharing(bool on);
     void newLinks();
+
+    // The window's part: "Share with browsers..." on the settings page (reached through the
+    // play-mode options button in stand-alone mode) opens this drawer, which serves the
+    // window's play runtime; sharing starts at once when the user left it on.
+    static TShareDrawer* AttachTo(TMainForm& form);
+    QPushButton* OpenButton = nullptr; // on the settings page
 
 private:
     void showLinks();

@@ -5,9 +5,27 @@
 TWebShare::TWebShare(TPlayRuntime& runtime, QSettings* store, QObject* parent)
     : QObject(parent)
     , FRuntime(runtime)
-    , FTokens(std::make_unique<TWebTokens>(store))
-    , FServer(std::make_unique<TWebServer>(*FTokens))
+    , FStore(store)
 {
+}
+
+void TWebShare::ensure()
+{
+    if (FServer) return;
+    FTokens = std::make_unique<TWebTokens>(FStore);
+    FServer = std::make_unique<TWebServer>(*FTokens);
+}
+
+TWebServer& TWebShare::server()
+{
+    ensure();
+    return *FServer;
+}
+
+TWebTokens& TWebShare::tokens()
+{
+    ensure();
+    return *FTokens;
 }
 
 TWebShare::~TWebShare()
@@ -19,6 +37,7 @@ TWebShare::~TWebShare()
 bool TWebShare::start(const QHostAddress& address, quint16 port, int maxClients, const QString& linkHost,
                       QString* error)
 {
+    ensure();
     if (FServer->isListening()) stop();
     FServer->setMaxClients(maxClients);
     QString why;
@@ -35,14 +54,14 @@ bool TWebShare::start(const QHostAddress& address, quint16 port, int maxClients,
 
 void TWebShare::stop()
 {
-    if (!FServer->isListening()) return;
+    if (!isSharing()) return;
     FServer->close();
     FView.reset();
     emit sharingChanged(false);
 }
 
-bool TWebShare::isSharing() const { return FServer->isListening(); }
+bool TWebShare::isSharing() const { return FServer && FServer->isListening(); }
 
-QUrl TWebShare::link(TWebRole role) const { return FServer->link(role, FLinkHost); }
+QUrl TWebShare::link(TWebRole role) const { return FServer ? FServer->link(role, FLinkHost) : QUrl(); }
 
-void TWebShare::renewLinks() { FServer->renewLinks(); }
+void TWebShare::renewLinks() { server().renewLinks(); }

@@ -43,14 +43,17 @@ public:
     QUrl link(TWebRole role) const;
     void renewLinks();
 
-    TWebServer& server() const { return *FServer; }
-    TWebTokens& tokens() const { return *FTokens; }
+    // Made on first use: a window that never shares keeps no tokens and writes no settings.
+    TWebServer& server();
+    TWebTokens& tokens();
 
 signals:
     void sharingChanged(bool on);
 
 private:
+    void ensure();
     TPlayRuntime& FRuntime;
+    QSettings* FStore;
     std::unique_ptr<TWebTokens> FTokens;
     std::unique_ptr<TWebServer> FServer;
     std::unique_ptr<TWebPlayView> FView;
