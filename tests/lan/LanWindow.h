@@ -12,6 +12,8 @@
 #include "library/Library.h"
 
 #include <QDir>
+#include <QGraphicsView>
+#include <QGraphicsWidget>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +107,17 @@ struct TLanWindow
             Tick();
         }
         return done();
+    }
+
+    // A real mouse press or release on the desktop view, where the control is drawn.
+    void Mouse(QGraphicsWidget* item, bool press)
+    {
+        QGraphicsView* view = Form->DesktopView();
+        const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
+        if (press)
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
     }
 
     // A simulator control command, ticking until the simulator acknowledges it.

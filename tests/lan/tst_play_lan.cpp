@@ -103,16 +103,7 @@ void TestPlayLan::initTestCase()
 
 void TestPlayLan::cleanupTestCase() { FLan.Close(); }
 
-// A real mouse press or release on the desktop view, where the control is drawn.
-void TestPlayLan::mouse(QGraphicsWidget* item, bool press)
-{
-    QGraphicsView* view = FLan.Form->DesktopView();
-    const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
-    if (press)
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-}
+void TestPlayLan::mouse(QGraphicsWidget* item, bool press) { FLan.Mouse(item, press); }
 
 void TestPlayLan::pushButtonWritesOnTheWire()
 {

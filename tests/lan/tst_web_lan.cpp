@@ -8,7 +8,6 @@
 #include "controls/FMXTextBox.h"
 #include "web/WebShare.h"
 
-#include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -53,7 +52,6 @@ private:
     std::unique_ptr<TBrowser> open(TWebRole role);
     // The datagrams the unit received with a write record for control `index`.
     QList<QByteArray> writes(int index) const;
-    void mouse(QGraphicsWidget* item, bool press);
 
     TLanWindow FLan;
     std::unique_ptr<TWebShare> FShare;
@@ -124,22 +122,12 @@ QList<QByteArray> TestWebLan::writes(int index) const
     return out;
 }
 
-void TestWebLan::mouse(QGraphicsWidget* item, bool press)
-{
-    QGraphicsView* view = FLan.Form->DesktopView();
-    const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
-    if (press)
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-}
-
 void TestWebLan::browserPressIsTheDesktopsDatagram()
 {
     auto* button = qobject_cast<TFMXButton*>(FLan.Form->DesignControlList().value(0));
     QVERIFY(button);
-    mouse(button, true);
-    mouse(button, false);
+    FLan.Mouse(button, true);
+    FLan.Mouse(button, false);
     QVERIFY(FLan.TickUntil([this] { return writes(0).size() == 2; }));
     const QList<QByteArray> desktop = writes(0);
 
