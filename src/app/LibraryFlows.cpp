@@ -76,6 +76,12 @@ QString TLibraryFlows::ShortcutMessage(const QString& name, const QString& path)
         + QDir::toNativeSeparators(path);
 }
 
+QString TLibraryFlows::NotSavedMessage(const QString& name, const QString& why)
+{
+    return QStringLiteral("APP Design  : ") + name + QStringLiteral("\n\r\n\rNot saved: ") + why
+        + QStringLiteral("\n\r\n\rThe library was not changed.");
+}
+
 QString TLibraryFlows::ReplaceQuestion(const QString& name)
 {
     return QStringLiteral("An APP named '") + name
@@ -105,7 +111,13 @@ void TLibraryFlows::SaveAppButtonClick()
 
 void TLibraryFlows::SaveApp(const QString& name)
 {
-    FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
+    try {
+        FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
+    } catch (const TLibraryError& e) {
+        // The design stays unsaved and open; the library file is as it was.
+        FForm.Dialogs().showMessage(NotSavedMessage(name, e.message()));
+        return;
+    }
     FForm.State().AppModified = false;
     FForm.Designer().Undo().MarkSaved();
     FOpenAppName = name;
@@ -162,7 +174,13 @@ void TLibraryFlows::SettingsDeleteAppFromLibrary(const QString& name)
 
 void TLibraryFlows::DeleteApp(const QString& name)
 {
-    FForm.Library().RemoveAppFromLibrary(name);
+    try {
+        FForm.Library().RemoveAppFromLibrary(name);
+    } catch (const TLibraryError& e) {
+        FForm.Dialogs().showMessage(QStringLiteral("APP Design  : ") + name
+                                    + QStringLiteral("\n\r\n\rNot deleted: ") + e.message());
+        return;
+    }
     // The open design's APP is gone from the library: the design is saved nowhere now. After a
     // restart its origin is unknown, and its name says which APP it is.
     const bool open = FOpenAppName.isEmpty() ? name == FForm.Settings()->CurrentAppName->text()
@@ -217,7 +235,7 @@ void TLibraryFlows::ImportApp(const QString& path)
 {
     TDesignUndo::THold freshHistory(FForm.Designer().Undo()); // no saved state: AppModified
     TMainFormSink sink(FForm);
-    if (!::ImportApp(FForm.Library(), path, sink)) return;
+    if (!::ImportApp(path, sink)) return;
     FForm.State().AppModified = true;
     FOpenAppName = FForm.Settings()->CurrentAppName->text();
     FForm.ReturnToPlainDesignMode();

@@ -49,6 +49,8 @@ public:
 
     static QString NotSavedText(const QString& first);
     static QString ReplaceQuestion(const QString& name);
+    // What Save tells when the library could not be written (why: the system's reason).
+    static QString NotSavedMessage(const QString& name, const QString& why);
     // What Create Shortcut tells once the launcher is written, as Export tells its file.
     static QString ShortcutMessage(const QString& name, const QString& path);
 

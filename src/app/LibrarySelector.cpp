@@ -3,6 +3,8 @@
 #include "app/ErrorReport.h"
 
 #include <QCollator>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +36,9 @@ TLibrarySelector::TLibrarySelector(QWidget* parent)
 
 void TLibrarySelector::LibrarySelectorStartShowing()
 {
+    // The folder may only have been made after the watch was asked for.
+    if (FWatcher && FWatcher->directories().isEmpty() && QFileInfo(FWatchedFolder).isDir())
+        FWatcher->addPath(FWatchedFolder);
     LibraryListBox->clear();
     QStringList names = AppNames ? AppNames() : QStringList();
     QCollator collator;
@@ -44,6 +49,19 @@ void TLibrarySelector::LibrarySelectorStartShowing()
     for (const QString& n : names) {
         auto* item = new QListWidgetItem(n, LibraryListBox);
         item->setSizeHint(QSize(0, 48));
+    }
+}
+
+void TLibrarySelector::WatchFile(const QString& path)
+{
+    // The folder is watched: a write replaces the file by a rename, which ends a watch on the
+    // file itself.
+    FWatchedFolder = QFileInfo(path).absolutePath();
+    if (!FWatcher) {
+        FWatcher = new QFileSystemWatcher(this);
+        connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (isOpen()) RunGuarded([this] { LibrarySelectorStartShowing(); });
+        });
     }
 }
 

@@ -94,7 +94,8 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     FLibraryFile = std::make_unique<TLibrary>(FDataFolder);
     FStateStore = std::make_unique<TWindowStateStore>(FDataFolder, exeBase);
     // A save cut short by a kill leaves its temporary file; no later write would remove it.
-    RemoveInterruptedWrites(FDataFolder, exeBase);
+    // Nothing is written before this point, so what is older than now is not this session's.
+    RemoveInterruptedWrites(FDataFolder, exeBase, QDateTime::currentDateTime());
     if (options.Dialogs) {
         FDialogs = options.Dialogs;
     } else {
@@ -383,6 +384,7 @@ void TMainForm::WireSettingsPage()
     connect(FSettings->GridSize, &QSpinBox::valueChanged, this,
             [this](int g) { FState.GridSize = g; });
     FLibraryList->AppNames = [this] { return FLibraryFile->AppNames(); };
+    FLibraryList->WatchFile(FLibraryFile->path());
     connect(FLibraryList, &TLibrarySelector::appChosen, this,
             [this](const QString& name) { RunGuarded([this, name] { FFlows->LibraryListBoxItemChosen(name); }); });
     connect(FImport, &TImportSelector::importFileChosen, this,

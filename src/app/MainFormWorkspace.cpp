@@ -124,8 +124,9 @@ void TMainForm::SaveWindowState()
     h.Left = x();
     h.Height = height();
     h.Width = width();
-    if (!FStateStore->store(FStateBlock, WriteWindowState(h, CaptureDesignControls())))
-        qWarning("Panelforge: the window state could not be written");
+    QString why;
+    if (!FStateStore->store(FStateBlock, WriteWindowState(h, CaptureDesignControls()), &why))
+        qWarning().noquote() << "Panelforge: the window state was not saved:" << why;
 }
 
 // Reads the workspace back. A bad or cut stream applies what came before the fault and keeps

@@ -1,8 +1,10 @@
 #include "core/WindowState.h"
 
+#include "core/FileWrite.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <cstring>
@@ -266,7 +268,22 @@ TWindowStateStore::TWindowStateStore(const QString& folder, const QString& execu
 
 QString TWindowStateStore::filePath(const QString& blockName) const
 {
-    return FFolder + u'/' + SafeFileName(u'~' + FExecutable + u'_' + blockName);
+    const QString full = u'~' + FExecutable + u'_' + blockName;
+    const QString name = SafeFileName(full);
+    if (name.size() < full.size() && blockName.endsWith(QLatin1String(".data"))) {
+        // Cut for length: shorten the name part, keep the ending, and tell apart two long names
+        // that share their start by a digest of the whole block name.
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(blockName.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+        QString part = SafeFileName(u'~' + FExecutable + u'_' + blockName.chopped(5));
+        const qsizetype room = 200 - 1 - digest.size() - 5;
+        while (part.toUtf8().size() > room) {
+            part.chop(1);
+            if (!part.isEmpty() && part.back().isHighSurrogate()) part.chop(1);
+        }
+        return FFolder + u'/' + part + u'~' + digest + QStringLiteral(".data");
+    }
+    return FFolder + u'/' + name;
 }
 
 QByteArray TWindowStateStore::load(const QString& blockName) const
@@ -276,16 +293,18 @@ QByteArray TWindowStateStore::load(const QString& blockName) const
     return f.readAll();
 }
 
-bool TWindowStateStore::store(const QString& blockName, const QByteArray& bytes) const
+bool TWindowStateStore::store(const QString& blockName, const QByteArray& bytes,
+                              QString* error) const
 {
     const QString path = filePath(blockName);
-    if (bytes.isEmpty()) return !QFile::exists(path) || QFile::remove(path);
-    QDir().mkpath(FFolder);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
+    QString why;
+    if (bytes.isEmpty()) {
+        QFile f(path);
+        if (f.exists() && !f.remove()) why = f.errorString();
+    } else {
+        QDir().mkpath(FFolder);
+        why = WriteFileWhole(path, bytes);
     }
-    return f.commit();
+    if (error) *error = why;
+    return why.isEmpty();
 }

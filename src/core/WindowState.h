@@ -22,7 +22,9 @@
 //   TWindowStateStore             keeps block B as the file "~" + executable base name + "_" +
 //                                 B in its folder: load() gives an empty array for a missing
 //                                 file, store() of an empty array deletes the file, any other
-//                                 store replaces the file atomically (temporary file + rename).
+//                                 store replaces the file whole (WriteFileWhole). A name too
+//                                 long for one file-name component keeps "~exe_" and ".data":
+//                                 the APP name is cut and a digest of it added ("~" + 12 hex).
 
 #include "core/DesignModel.h"
 
@@ -93,8 +95,9 @@ public:
 
     QString filePath(const QString& blockName) const;
     QByteArray load(const QString& blockName) const;
-    // False when the file could not be written or removed; the previous file then stays.
-    bool store(const QString& blockName, const QByteArray& bytes) const;
+    // False when the file could not be written or removed; the previous file then stays and
+    // error (when given) says why.
+    bool store(const QString& blockName, const QByteArray& bytes, QString* error = nullptr) const;
 
 private:
     QString FFolder;

@@ -1,5 +1,6 @@
 #include "library/AppFiles.h"
 
+#include "core/FileWrite.h"
 #include "core/WindowState.h"
 
 #include <QDir>
@@ -68,9 +69,8 @@ std::optional<QString> ExportedAppName(const QString& path)
     return name;
 }
 
-QString ExportApp(TLibrary& library, const QString& appName, const QString& folder)
+QString ExportApp(const TLibrary& library, const QString& appName, const QString& folder)
 {
-    library.Rewrite();
     const QString element = library.AppElementText(appName);
     if (element.isEmpty()) return {};
     // Like a browser, make the Downloads folder when the account has none yet.
@@ -138,9 +138,8 @@ bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink&
     return true;
 }
 
-bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink)
+bool ImportApp(const QString& filePath, TAppSink& sink)
 {
-    library.Rewrite();
     return ReadImportedApp(ReadWholeFile(filePath), filePath, sink);
 }
 
@@ -263,10 +262,14 @@ QString LauncherFileName(const QString& appName)
     return SafeFileName(appName) + QStringLiteral(".desktop");
 }
 
-QString CreateAppShortcut(const QString& appName, const QString& executable, const QString& folder)
+QString CreateAppShortcut(const QString& appName, const QString& executable, const QString& folder,
+                          QString* error)
 {
     // A NUL cannot be carried by a desktop entry at all.
-    if (appName.contains(QChar(0)) || executable.isEmpty() || folder.isEmpty()) return {};
+    if (appName.contains(QChar(0)) || executable.isEmpty() || folder.isEmpty()) {
+        if (error) *error = QStringLiteral("A launcher cannot carry this name.");
+        return {};
+    }
     const QString exeDir = QFileInfo(executable).absolutePath() + u'/';
     const QString name = appName.isEmpty() ? QStringLiteral("Panelforge") : appName;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -283,11 +286,9 @@ QString CreateAppShortcut(const QString& appName, const QString& executable, con
     // A fresh account may have no Desktop folder yet; the launcher still belongs there.
     QDir().mkpath(folder);
     const QString path = FileForApp(folder, LauncherFileName(appName), appName, LauncherAppName);
-    try {
-        WriteFileAtomically(path, entry.toUtf8());
-    } catch (const TLibraryError&) {
-        return {};
-    }
+    const QString failure = WriteFileWhole(path, entry.toUtf8());
+    if (error) *error = failure;
+    if (!failure.isEmpty()) return {};
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                     | QFile::ExeOther);

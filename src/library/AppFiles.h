@@ -12,17 +12,18 @@
 //                             (SafeFileName), + ".ADF".
 //   ExportedAppName(path)     the APP a .ADF file holds (its only APP element's name); nullopt
 //                             when it cannot be read or holds no APP or several.
-//   ExportApp(library, name, folder)   rewrites the library file, then writes the APP element as
-//                             last saved (column 0, library bytes) to the FileForApp of
-//                             ExportFileName, replacing the APP's own export. Returns the full
+//   ExportApp(library, name, folder)   writes the APP element as last saved (column 0, library
+//                             bytes) to the FileForApp of ExportFileName, replacing the APP's own export. Returns the full
 //                             path, or "" when the name is not in the library (no file, no
-//                             message). Throws TLibraryError when a write fails.
+//                             message). Throws TLibraryError when a write fails. The library
+//                             is only read: writing it back could undo another program's
+//                             change.
 //   ExportMessage(name, path) the text to show after an export.
 //   ListImportFiles(folder)   the ".ADF" files directly in the folder, any letter case, as
 //                             {item text (base name upper-cased), file name as found}, sorted by
 //                             item text. Throws TLibraryError when the folder does not exist.
 //   NoImportFilesText         the single item shown when the list is empty.
-//   ImportApp(library, filePath, sink) rewrites the library file, reads the .ADF file and, when
+//   ImportApp(filePath, sink) reads the .ADF file (the library is not written) and, when
 //                             it holds exactly one APP element, feeds it to the sink (the name
 //                             from its AppName). Returns true when an APP was read, false when the
 //                             file held none or several. Throws TLibraryError for an unreadable or
@@ -37,7 +38,8 @@
 //                             one argument, whatever it holds) with the description name +
 //                             " : Configuration file for Kestrune Panelforge.", the program's
 //                             Icon and StartupWMClass. Returns the path written, or "" on
-//                             failure (failures are silent).
+//                             failure (the window keeps failures silent; error, when given,
+//                             says why).
 //   DesktopEntryQuoteArg(arg) one Exec argument quoted for the Desktop Entry format.
 //   GetAppVersion(buildVersion)  "a.b.c.d" from a dotted version of up to four 16-bit numbers
 //                             (missing parts are 0); "?" when there is none or it is not one.
@@ -55,7 +57,7 @@ QString FileForApp(const QString& folder, const QString& fileName, const QString
 
 QString ExportFileName(const QString& appName);
 std::optional<QString> ExportedAppName(const QString& path);
-QString ExportApp(TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
+QString ExportApp(const TLibrary& library, const QString& appName, const QString& folder = DownloadFolder());
 QString ExportMessage(const QString& appName, const QString& path);
 
 struct TImportFile
@@ -65,7 +67,7 @@ struct TImportFile
 };
 QList<TImportFile> ListImportFiles(const QString& folder);
 inline constexpr char NoImportFilesText[] = "No \".ADF\" files found !!";
-bool ImportApp(TLibrary& library, const QString& filePath, TAppSink& sink);
+bool ImportApp(const QString& filePath, TAppSink& sink);
 
 bool ReadImportedApp(const QByteArray& bytes, const QString& filePath, TAppSink& sink);
 
@@ -77,7 +79,7 @@ inline constexpr char WindowClassName[] = "Panelforge";
 QString LauncherFileName(const QString& appName);
 std::optional<QString> LauncherAppName(const QString& path);
 QString CreateAppShortcut(const QString& appName, const QString& executable,
-                          const QString& folder = DesktopFolder());
+                          const QString& folder = DesktopFolder(), QString* error = nullptr);
 QString DesktopEntryQuoteArg(const QString& arg);
 
 QString GetAppVersion(const QString& buildVersion);

@@ -1,5 +1,6 @@
 #include "library/Library.h"
 
+#include "core/FileWrite.h"
 #include "core/WindowState.h"
 #include "library/LibraryEdit.h"
 
@@ -8,23 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, const TWriteFn& write)
+#include <sys/stat.h>
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw TLibraryError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
-    const qint64 n = write ? write(f, bytes) : f.write(bytes);
-    if (n != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw TLibraryError(QStringLiteral("Cannot write %1: %2").arg(path, why));
-    }
-    if (!f.commit())
-        throw TLibraryError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    const QString error = WriteFileWhole(path, bytes);
+    if (!error.isEmpty()) throw TLibraryError(error);
 }
 
 QByteArray ReadWholeFile(const QString& path)
@@ -46,11 +40,13 @@ QByteArray ReadWholeFile(const QString& path)
     return bytes;
 }
 
-QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName)
+QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName,
+                                    const QDateTime& sessionStart)
 {
-    // QSaveFile's temporary file is the target's name + "." + six random ASCII letters; a
-    // name with any other tail may be the user's and stays.
-    const QString tail = QStringLiteral("\\.[A-Za-z]{6}");
+    // Only the names our own writer gives its temporary files; a name that merely ends in six
+    // letters ("PanelforgeDB.xml.backup") may be the user's and stays.
+    const QString tail = QRegularExpression::escape(QLatin1String(TemporaryWriteSuffix))
+        + QStringLiteral("[A-Za-z]{6}");
     const QString stateFile = QRegularExpression::escape(
         SafeFileName(u'~' + executableBaseName + QStringLiteral("_Panelforge")));
     const QRegularExpression leftover(
@@ -62,12 +58,57 @@ QStringList RemoveInterruptedWrites(const QString& folder, const QString& execut
     for (const QFileInfo& f :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         if (!f.isFile() || f.isSymLink() || !leftover.match(f.fileName()).hasMatch()) continue;
+        // A write of another running Panelforge, or one started since we did, is not left over.
+        if (f.lastModified() >= sessionStart || IsHeldByWriter(f.absoluteFilePath())) continue;
         if (QFile::remove(f.absoluteFilePath())) removed << f.fileName();
     }
     return removed;
 }
 
 namespace {
+
+TLibrary::TStamp stampOf(const QString& path)
+{
+    TLibrary::TStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+    s.exists = true;
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// The lock every change of the library holds while it reads and writes the file.
+class TLibraryLock
+{
+public:
+    explicit TLibraryLock(const QString& libraryPath) : FLock(libraryPath + QStringLiteral(".lock"))
+    {
+        // A lock left by a program that died is recognised (its process is gone) and taken
+        // over; one older than this is taken over too, as no change takes that long.
+        FLock.setStaleLockTime(30000);
+        if (FLock.tryLock(TLibrary::LockWaitMs)) return;
+        qint64 pid = 0;
+        QString host, app;
+        QString holder;
+        if (FLock.getLockInfo(&pid, &host, &app))
+            holder = QStringLiteral(" (%1, process %2 on %3)").arg(app).arg(pid).arg(host);
+        const QString why =
+            FLock.error() == QLockFile::LockFailedError
+                ? QStringLiteral("another program%1 is changing it and has not finished within "
+                                 "%2 seconds")
+                      .arg(holder)
+                      .arg(TLibrary::LockWaitMs / 1000.0)
+                : QStringLiteral("its lock file %1 cannot be made")
+                      .arg(QDir::toNativeSeparators(FLock.fileName()));
+        throw TLibraryError(QStringLiteral("The library %1 was not changed: %2. Try again.")
+                                .arg(QDir::toNativeSeparators(libraryPath), why));
+    }
+
+private:
+    QLockFile FLock;
+};
 
 QString firstAttributeValue(const QXmlStreamReader& r)
 {
@@ -97,15 +138,51 @@ QString TLibrary::EmptyLibraryText()
     return FinishLayout(s);
 }
 
-void TLibrary::store(const QString& text, bool plain)
+void TLibrary::readFile() const
 {
-    const QByteArray bytes = EncodeLibraryBytes(text);
-    if (FWriter)
-        FWriter(path(), bytes);
-    else
-        WriteFileAtomically(path(), bytes);
-    FText = text;
-    FPlain = plain;
+    const TStamp stamp = stampOf(path());
+    if (!stamp.exists) {
+        FText = EmptyLibraryText();
+        FPlain = true;
+        FStamp = stamp;
+        return;
+    }
+    // The stamp is taken before reading: a change made meanwhile shows at the next refresh.
+    FText = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
+    FPlain = IsPlainLayout(FText);
+    FStamp = stamp;
+}
+
+bool TLibrary::Refresh() const
+{
+    if (stampOf(path()) == FStamp) return false;
+    try {
+        readFile();
+    } catch (const TLibraryError&) {
+        return false; // a change will say so; reading goes on with what was read last
+    }
+    return true;
+}
+
+void TLibrary::change(const TEdit& edit)
+{
+    const TLibraryLock lock(path());
+    if (stampOf(path()) != FStamp) {
+        try {
+            readFile();
+        } catch (const TLibraryError& e) {
+            throw TLibraryError(QStringLiteral("The library %1 cannot be read now, so it was not "
+                                               "changed: %2")
+                                    .arg(QDir::toNativeSeparators(path()), e.message()));
+        }
+    }
+    QString out;
+    bool outPlain = true;
+    if (!edit(FText, FPlain, out, outPlain)) return;
+    WriteFileAtomically(path(), EncodeLibraryBytes(out));
+    FText = out;
+    FPlain = outPlain;
+    FStamp = stampOf(path());
 }
 
 QString TLibrary::OpenLibrary()
@@ -116,26 +193,33 @@ QString TLibrary::OpenLibrary()
         return {};
     }
     try {
-        FText = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
-        FPlain = IsPlainLayout(FText);
+        readFile();
         return {};
     } catch (const TLibraryError&) {
     }
 
     // The file cannot be used, but it may still matter to its owner: move it aside rather
     // than write the new library over it.
+    const TLibraryLock lock(path());
+    try {
+        readFile(); // another program may have replaced it meanwhile
+        return {};
+    } catch (const TLibraryError&) {
+    }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = FFolder + QStringLiteral("/PanelforgeDB.unreadable-") + stamp + QStringLiteral(".xml");
     for (int i = 2; QFileInfo::exists(aside); ++i)
         aside = FFolder + QStringLiteral("/PanelforgeDB.unreadable-%1-%2.xml").arg(stamp).arg(i);
     FText = EmptyLibraryText();
     FPlain = true;
+    FStamp = stampOf(path());
     if (!QFile::rename(path(), aside))
-        return QStringLiteral("The library file %1 could not be read, nor moved aside. A new "
-                              "library will replace it at the next change.")
+        return QStringLiteral("The library file %1 could not be read, nor moved aside. Nothing "
+                              "can be saved until it is readable or removed.")
             .arg(QDir::toNativeSeparators(path()));
     try {
-        CreateEmptyLibrary();
+        WriteFileAtomically(path(), EncodeLibraryBytes(FText));
+        FStamp = stampOf(path());
     } catch (const TLibraryError&) {
         // The next change writes the empty library; nothing else to lose now.
     }
@@ -144,23 +228,25 @@ QString TLibrary::OpenLibrary()
         .arg(QDir::toNativeSeparators(aside));
 }
 
-void TLibrary::CreateEmptyLibrary() { store(EmptyLibraryText(), true); }
+void TLibrary::CreateEmptyLibrary()
+{
+    change([this](const QString&, bool, QString& out, bool& plain) {
+        if (FStamp.exists) return false; // another program made it meanwhile: take that one
+        out = EmptyLibraryText();
+        plain = true;
+        return true;
+    });
+}
 
 bool TLibrary::ReadLibrary()
 {
-    if (!QFileInfo::exists(path())) {
-        FText = EmptyLibraryText();
-        FPlain = true;
-        return false;
-    }
-    const QString text = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
-    FText = text;
-    FPlain = IsPlainLayout(text);
-    return true;
+    readFile();
+    return FStamp.exists;
 }
 
 QStringList TLibrary::AppNames() const
 {
+    Refresh();
     QStringList names;
     QXmlStreamReader r(FText);
     while (!r.atEnd())
@@ -171,6 +257,7 @@ QStringList TLibrary::AppNames() const
 
 QString TLibrary::LoadAppFromLibrary(const QString& name, TAppSink& sink) const
 {
+    Refresh();
     QXmlStreamReader r(FText);
     while (!r.atEnd()) {
         if (r.readNext() == QXmlStreamReader::StartElement && r.qualifiedName() == u"APP"
@@ -184,34 +271,45 @@ QString TLibrary::LoadAppFromLibrary(const QString& name, TAppSink& sink) const
 
 void TLibrary::RemoveAppFromLibrary(const QString& name)
 {
-    QString text;
-    if (FPlain && RemoveAppBySplice(FText, name, text)) {
-        store(text, true);
-        return;
-    }
-    text = RemoveAppByReformat(FText, name);
-    store(text, IsPlainLayout(text));
+    change([&name](const QString& text, bool plain, QString& out, bool& outPlain) {
+        if (plain && RemoveAppBySplice(text, name, out)) {
+            outPlain = true;
+            return true;
+        }
+        out = RemoveAppByReformat(text, name);
+        outPlain = IsPlainLayout(out);
+        return true;
+    });
 }
 
-void TLibrary::SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
-                                const QList<TControlRec>& controls)
+TLibrary::TSaved TLibrary::SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
+                                            const QList<TControlRec>& controls, bool replace)
 {
     // Removal, numbering and appending make one new text and one write, so a failure part way
     // leaves the library as it was.
-    QString spliced;
-    if (FPlain && SaveAppBySplice(FText, name, settings, controls, spliced)) {
-        store(spliced, true);
-        return;
-    }
-    const QString text = SaveAppByReformat(FText, name, settings, controls);
-    store(text, IsPlainLayout(text));
+    TSaved saved = Added;
+    change([&](const QString& text, bool plain, QString& out, bool& outPlain) {
+        qsizetype begin = 0, end = 0;
+        if (FindAppLines(text, name, begin, end)) saved = Replaced;
+        if (saved == Replaced && !replace) {
+            saved = Kept;
+            return false;
+        }
+        if (plain && SaveAppBySplice(text, name, settings, controls, out)) {
+            outPlain = true;
+            return true;
+        }
+        out = SaveAppByReformat(text, name, settings, controls);
+        outPlain = IsPlainLayout(out);
+        return true;
+    });
+    return saved;
 }
 
 QString TLibrary::AppElementText(const QString& name) const
 {
+    Refresh();
     qsizetype begin = 0, end = 0;
     if (!FindAppLines(FText, name, begin, end)) return {};
     return ReformatXmlText(FText.mid(begin, end - begin));
 }
-
-void TLibrary::Rewrite() { store(FText, FPlain); }

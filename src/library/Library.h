@@ -9,58 +9,72 @@
 //                             file. A file that cannot be read is never destroyed: it is renamed
 //                             beside the new empty library, and the returned text says where
 //                             (show it once); otherwise the result is empty.
-//   CreateEmptyLibrary()      writes the empty library and takes it as the text.
+//   CreateEmptyLibrary()      writes the empty library when there is no file yet, and takes
+//                             the file's text.
 //   ReadLibrary()             takes the file's text without writing anything: false (and the
 //                             empty library as the text) when there is no file; throws
 //                             TLibraryError when it cannot be read. For tools that must leave
 //                             an unreadable file exactly where it is.
+//   Refresh()                 reads the file again when another program changed it since this
+//                             object last read or wrote it (true then). A file that cannot be
+//                             read now leaves the text as it was. AppNames, LoadAppFromLibrary
+//                             and AppElementText refresh first.
 //   AppNames()                every APP element's first attribute, in document order.
 //   LoadAppFromLibrary(name, sink)  feeds the first APP of that name to the sink. Returns the
 //                             message to show: "" when loaded, else name + " not found !".
 //                             Throws TLibraryError on a conversion error; what the sink got
 //                             before it stays applied.
-//   SaveAppToLibrary(name, settings, controls)  replaces the APP of that name (or adds it) as
-//                             the last APP, numbering its controls with IDCount + 1. One write:
-//                             either the whole change reaches the file or none of it does.
+//   SaveAppToLibrary(name, settings, controls, replace)  replaces the APP of that name (or adds
+//                             it) as the last APP, numbering its controls with IDCount + 1. One
+//                             write: either the whole change reaches the file or none of it
+//                             does. With replace false an APP of that name in the file is kept
+//                             and nothing is written. Returns Added, Replaced or Kept.
 //   RemoveAppFromLibrary(name) removes the first APP whose start tag is
 //                             `<APP AppName="name">` (name escaped as the file holds it); an
 //                             absent name still rewrites the file in formatted form.
 //   AppElementText(name)      that APP element (as last saved) reformatted to stand at column 0;
 //                             empty when the name is not found. The content of a .ADF file.
-//   Rewrite()                 writes the current text to the file again.
-//   setWriter(fn)             replaces the file writer (tests inject failing writers).
+//   LockWaitMs                how long a change waits for another program's change to end.
+//
+// Other programs (a second window, the command-line verbs) change the same file. Every change
+// is therefore made to the file as it is now: under a QLockFile beside it
+// ("PanelforgeDB.xml.lock"; one left by a program that died is taken over), the file is read
+// again unless it is the one this object last read or wrote, the change is applied to that
+// text and the result written. An old copy is never written back. A lock held longer than
+// LockWaitMs fails the change with a message naming the holder.
 //
 // A change to a library in the program's own layout splices lines (LibraryEdit.h); any other
 // text takes one full reformatting pass. Both give the same bytes.
 //
-// Every write goes to a temporary file in the same folder that replaces the library only once
-// complete (WriteFileAtomically). Failures throw TLibraryError for the general error report and
-// leave both the file and text() as they were.
+// Every write goes through WriteFileWhole (core/FileWrite.h). Failures throw TLibraryError
+// with the system's reason, for the general error report, and leave the file as it was.
 
 #include "library/LibraryFormat.h"
 
-#include <QIODevice>
+#include <QDateTime>
 #include <functional>
 
-// Writes bytes to path through a temporary file that is renamed over the old file only when
-// everything was written. `write` does the writing into the open temporary file (a test can
-// make it fail part way). Throws TLibraryError on any failure; the old file then stays.
-using TWriteFn = std::function<qint64(QIODevice& device, const QByteArray& bytes)>;
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, const TWriteFn& write = {});
+// Writes bytes to path whole or not at all (WriteFileWhole); throws TLibraryError with its
+// message on any failure, and the old file then stays.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes);
 QByteArray ReadWholeFile(const QString& path); // throws TLibraryError
 
 // A write cut short by a kill or a power cut can leave its temporary file beside the file it
-// was to replace: "PanelforgeDB.xml." or a window-state file's name ("~" + executable base
-// name + "_Panelforge" ... ".data") + "." and six letters. Removes exactly such regular files
-// directly in folder (never a folder, a link or any other name) and returns their names.
-QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName);
+// was to replace: "PanelforgeDB.xml" or a window-state file's name ("~" + executable base
+// name + "_Panelforge" ... ".data") + TemporaryWriteSuffix + six letters. Removes exactly such
+// regular files directly in folder that were last written before sessionStart and that no
+// running writer holds (never a folder, a link or any other name, so never a file of the
+// user's such as "PanelforgeDB.xml.backup"), and returns their names.
+QStringList RemoveInterruptedWrites(const QString& folder, const QString& executableBaseName,
+                                    const QDateTime& sessionStart);
 
 inline constexpr char LibraryFileName[] = "PanelforgeDB.xml";
 
 class TLibrary
 {
 public:
-    using TWriter = std::function<void(const QString& path, const QByteArray& bytes)>;
+    enum TSaved { Added, Replaced, Kept };
+    static inline int LockWaitMs = 5000;
 
     explicit TLibrary(const QString& folder = QString());
 
@@ -71,23 +85,35 @@ public:
     QString OpenLibrary();
     void CreateEmptyLibrary();
     bool ReadLibrary();
+    bool Refresh() const;
     QStringList AppNames() const;
     QString LoadAppFromLibrary(const QString& name, TAppSink& sink) const;
-    void SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
-                          const QList<TControlRec>& controls);
+    TSaved SaveAppToLibrary(const QString& name, const TDesignSettings& settings,
+                            const QList<TControlRec>& controls, bool replace = true);
     void RemoveAppFromLibrary(const QString& name);
     QString AppElementText(const QString& name) const;
-    void Rewrite();
-
-    void setWriter(TWriter writer) { FWriter = std::move(writer); }
 
     static QString EmptyLibraryText();
 
+    // What identifies one version of the file: a write replaces the file, so the inode changes.
+    struct TStamp
+    {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+
 private:
-    void store(const QString& text, bool plain);
+    // Applies edit to the file's current text under the lock. edit returns false when there is
+    // nothing to write; else out and outPlain are the new text and its layout.
+    using TEdit = std::function<bool(const QString& text, bool plain, QString& out, bool& outPlain)>;
+    void change(const TEdit& edit);
+    void readFile() const; // throws TLibraryError
 
     QString FFolder;
-    QString FText;
-    bool FPlain = true; // FText is in the plain layout that line splicing handles
-    TWriter FWriter;
+    mutable QString FText;
+    mutable bool FPlain = true; // FText is in the plain layout that line splicing handles
+    mutable TStamp FStamp;      // the file FText came from
 };

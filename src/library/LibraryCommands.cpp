@@ -131,14 +131,11 @@ TCommandOutcome ImportAppCommand(const TCommandPlaces& places, const QString& fi
     TLibrary library(dataFolderOf(places));
     if (auto failure = readLibrary(library)) return *failure;
 
-    // The window's import reads into the open design; here it reads into a record first, and a
-    // scratch library stands in for the one the window rewrites before reading, so that nothing
-    // is written until the whole file has been read.
-    TLibrary scratch(library.folder());
-    scratch.setWriter([](const QString&, const QByteArray&) {});
+    // Read in full before anything is written: a file that is not one readable APP changes
+    // nothing.
     TCollectingSink app;
     try {
-        if (!ImportApp(scratch, file, app))
+        if (!ImportApp(file, app))
             return failed(
                 QStringLiteral("%1 holds no APP, or more than one: an .ADF file holds exactly one.")
                     .arg(native(file)));
@@ -152,19 +149,22 @@ TCommandOutcome ImportAppCommand(const TCommandPlaces& places, const QString& fi
                                      "character; give it a plain name first.")
                           .arg(quoted(app.appName), native(file)));
 
-    const bool exists = library.AppNames().contains(app.appName);
-    if (exists && !replace)
-        return failed(QStringLiteral("An APP named %1 is already in the library %2.\nNothing was "
-                                     "changed; add --replace to replace it.")
-                          .arg(quoted(app.appName), native(library.path())));
+    // Whether the name is taken is decided on the file as it is when the change is made, so
+    // that an import running at the same moment is neither lost nor replaced unasked.
+    TLibrary::TSaved saved = TLibrary::Kept;
     try {
         QDir().mkpath(library.folder());
-        library.SaveAppToLibrary(app.appName, app.settings, app.controls);
+        saved = library.SaveAppToLibrary(app.appName, app.settings, app.controls, replace);
     } catch (const TLibraryError& e) {
         return failed(e.message() + QStringLiteral("\nThe library was not changed."));
     }
+    if (saved == TLibrary::Kept)
+        return failed(QStringLiteral("An APP named %1 is already in the library %2.\nNothing was "
+                                     "changed; add --replace to replace it.")
+                          .arg(quoted(app.appName), native(library.path())));
     return succeeded(QStringLiteral("%1 %2 into %3")
-                         .arg(exists ? QStringLiteral("Replaced") : QStringLiteral("Imported"),
+                         .arg(saved == TLibrary::Replaced ? QStringLiteral("Replaced")
+                                                          : QStringLiteral("Imported"),
                               quoted(app.appName), native(library.path())));
 }
 
@@ -174,10 +174,11 @@ TCommandOutcome MakeLauncherCommand(const TCommandPlaces& places, const QString&
     if (auto failure = readLibrary(library)) return *failure;
     if (!library.AppNames().contains(name)) return notInLibrary(library, name);
     const QString folder = places.DesktopFolder.isEmpty() ? DesktopFolder() : places.DesktopFolder;
-    const QString path = CreateAppShortcut(name, places.Executable, folder);
+    QString why;
+    const QString path = CreateAppShortcut(name, places.Executable, folder, &why);
     if (path.isEmpty())
-        return failed(QStringLiteral("The launcher for %1 could not be written in %2.")
-                          .arg(quoted(name), native(folder)));
+        return failed(QStringLiteral("The launcher for %1 could not be written in %2: %3")
+                          .arg(quoted(name), native(folder), why));
     return succeeded(native(path));
 }
 

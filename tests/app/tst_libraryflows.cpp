@@ -543,11 +543,16 @@ private slots:
     {
         const QString data = FHome->path() + "/data/Kestrune";
         QDir().mkpath(data);
-        const QStringList leftovers{"PanelforgeDB.xml.aBcDeF", "~Panelforge_Panelforge.data.QwErTy"};
-        const QStringList kept{"PanelforgeDB.xml.bak", "~Panelforge_Panelforge.data.1234ab", "notes.txt"};
+        const QStringList leftovers{"PanelforgeDB.xml.saving-aBcDeF",
+                                    "~Panelforge_Panelforge.data.saving-QwErTy"};
+        const QStringList kept{"PanelforgeDB.xml.bak", "PanelforgeDB.xml.backup",
+                               "~Panelforge_Panelforge.data.saving-1234ab", "notes.txt"};
         for (const QString& name : leftovers + kept) {
             QFile f(data + u'/' + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
+            // Left by an earlier run: older than this one.
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
         }
         auto f = Make();
         for (const QString& name : leftovers) QVERIFY2(!QFile::exists(data + u'/' + name), qPrintable(name));

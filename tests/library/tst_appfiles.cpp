@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList{fileName});
         // The name inside the file is the APP's own.
         TCollectingSink sink;
-        QVERIFY(ImportApp(lib, path, sink));
+        QVERIFY(ImportApp(path, sink));
         QCOMPARE(sink.appName, name);
     }
 
@@ -268,10 +268,10 @@ private slots:
         lib.OpenLibrary();
         QFile::remove(lib.path());
         TCollectingSink sink;
-        QCOMPARE(ImportApp(lib, FDownloads + QStringLiteral("/TANK.ADF"), sink), imported);
+        QCOMPARE(ImportApp(FDownloads + QStringLiteral("/TANK.ADF"), sink), imported);
         QCOMPARE(sink.appName, appName);
         QCOMPARE(sink.controls.size(), controls);
-        QVERIFY(QFile::exists(lib.path())); // the library was written first
+        QVERIFY(!QFile::exists(lib.path())); // importing only reads: the library is not written
     }
 
     void malformedImportsAreReported_data()
@@ -288,9 +288,9 @@ private slots:
         TLibrary lib(FLibFolder);
         lib.OpenLibrary();
         TCollectingSink sink;
-        QVERIFY_THROWS_EXCEPTION(TLibraryError, ImportApp(lib, FDownloads + QStringLiteral("/BAD.ADF"), sink));
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, ImportApp(FDownloads + QStringLiteral("/BAD.ADF"), sink));
         QVERIFY(sink.controls.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(TLibraryError, ImportApp(lib, FDownloads + QStringLiteral("/NONE.ADF"), sink));
+        QVERIFY_THROWS_EXCEPTION(TLibraryError, ImportApp(FDownloads + QStringLiteral("/NONE.ADF"), sink));
     }
 
     void launcher_data()

@@ -1,6 +1,7 @@
 #include "library/DemoLibrary.h"
 #include "library/Library.h"
 
+#include "core/FileWrite.h"
 #include "core/WindowState.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTemporaryFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cerrno>
+#include <sys/file.h>
 
 namespace {
 
@@ -459,12 +463,7 @@ private slots:
         const QByteArray before = fileBytes(lib.path());
         const QString textBefore = lib.text();
         // The temporary file takes half the bytes, then the device fails.
-        lib.setWriter([](const QString& path, const QByteArray& bytes) {
-            WriteFileAtomically(path, bytes, [](QIODevice& d, const QByteArray& b) {
-                d.write(b.left(b.size() / 2));
-                return qint64(-1);
-            });
-        });
+        const TWriteFaultScope fault({TWriteFault::AtByte, before.size() / 2, EIO, {}});
         QVERIFY_THROWS_EXCEPTION(TLibraryError,
                                  lib.SaveAppToLibrary(QStringLiteral("New"), exampleSettings(), {exampleButton()}));
         QVERIFY_THROWS_EXCEPTION(TLibraryError, lib.RemoveAppFromLibrary(QStringLiteral("Keep")));
@@ -496,8 +495,8 @@ private slots:
         QCOMPARE(fileBytes(lib.path()), QByteArray("garbage"));
     }
 
-    // Only the temporary files of this program's own writers go; anything that merely looks
-    // like one stays.
+    // Only the temporary files of this program's own writer go, once they are older than the
+    // session and held by no writer; anything that merely looks like one stays.
     void interruptedWritesAreRemovedAndNothingElse()
     {
         struct Entry
@@ -506,35 +505,40 @@ private slots:
             bool removed;
         };
         const Entry entries[] = {
-            {"PanelforgeDB.xml.aBcDeF", true},
-            {"PanelforgeDB.xml.zzzzzz", true},
-            {"~Panelforge_Panelforge.data.QwErTy", true},
-            {"~Panelforge_Panelforge-Tank Demo.data.ABCDEF", true},
-            {"~Panelforge_Panelforge-a.data.b.data.xYzXyZ", true},
+            {"PanelforgeDB.xml.saving-aBcDeF", true},
+            {"PanelforgeDB.xml.saving-zzzzzz", true},
+            {"~Panelforge_Panelforge.data.saving-QwErTy", true},
+            {"~Panelforge_Panelforge-Tank Demo.data.saving-ABCDEF", true},
+            {"~Panelforge_Panelforge-a.data.b.data.saving-xYzXyZ", true},
             // the files themselves and what the program keeps beside them
             {"PanelforgeDB.xml", false},
+            {"PanelforgeDB.xml.lock", false},
             {"~Panelforge_Panelforge.data", false},
             {"~Panelforge_Panelforge-Tank.data", false},
-            {"~Panelforge_Panelforge-x.data.aBcDeF.data", false},
+            {"~Panelforge_Panelforge-x.data.saving-aBcDeF.data", false},
             {"PanelforgeDB.unreadable-20240101-120000.xml", false},
+            // the user's own files, whatever their six letters
+            {"PanelforgeDB.xml.backup", false},
+            {"PanelforgeDB.xml.BACKUP", false},
+            {"PanelforgeDB.xml.aBcDeF", false},
+            {"~Panelforge_Panelforge.data.before", false},
             // look-alikes
             {"PanelforgeDB.xml.bak", false},
-            {"PanelforgeDB.xml.abcde", false},
-            {"PanelforgeDB.xml.abcdefg", false},
-            {"PanelforgeDB.xml.abc123", false},
-            {"PanelforgeDB.xml.ab-_cd", false},
-            {"PanelforgeDB.xml.aBcDeF.txt", false},
-            {"PanelforgeDB.xml.aBcDeF\n", false},
-            {"panelforgedb.xml.aBcDeF", false},
-            {"xPanelforgeDB.xml.aBcDeF", false},
-            {"PanelforgeDBxxml.aBcDeF", false},
-            {"~Other_Panelforge.data.aBcDeF", false},
-            {"~Panelforge_Other.data.aBcDeF", false},
-            {"~Panelforge_Panelforgexdata.aBcDeF", false},
-            {"~Panelforge_Panelforge.dat.aBcDeF", false},
-            {"Panelforge.data.aBcDeF", false},
-            {"PanelforgeDB.xml.dIrEcT/", false},
-            {"link->PanelforgeDB.xml.lInKeD", false},
+            {"PanelforgeDB.xml.saving-abcde", false},
+            {"PanelforgeDB.xml.saving-abcdefg", false},
+            {"PanelforgeDB.xml.saving-abc123", false},
+            {"PanelforgeDB.xml.saving-aBcDeF.txt", false},
+            {"PanelforgeDB.xml.saving-aBcDeF\n", false},
+            {"panelforgedb.xml.saving-aBcDeF", false},
+            {"xPanelforgeDB.xml.saving-aBcDeF", false},
+            {"PanelforgeDBxxml.saving-aBcDeF", false},
+            {"~Other_Panelforge.data.saving-aBcDeF", false},
+            {"~Panelforge_Other.data.saving-aBcDeF", false},
+            {"~Panelforge_Panelforgexdata.saving-aBcDeF", false},
+            {"~Panelforge_Panelforge.dat.saving-aBcDeF", false},
+            {"Panelforge.data.saving-aBcDeF", false},
+            {"PanelforgeDB.xml.saving-dIrEcT/", false},
+            {"link->PanelforgeDB.xml.saving-lInKeD", false},
         };
         QDir().mkpath(FFolder);
         const QString outside = FTmp.path() + QStringLiteral("/outside.xml");
@@ -543,7 +547,7 @@ private slots:
             const QString name = QString::fromUtf8(e.name);
             if (name.endsWith(u'/')) {
                 QVERIFY(QDir(FFolder).mkpath(name + QStringLiteral("inner")));
-                writeBytes(FFolder + u'/' + name + QStringLiteral("PanelforgeDB.xml.aBcDeF"), "x");
+                writeBytes(FFolder + u'/' + name + QStringLiteral("PanelforgeDB.xml.saving-aBcDeF"), "x");
             } else if (name.startsWith(QLatin1String("link->"))) {
                 QVERIFY(QFile::link(outside, FFolder + u'/' + name.mid(6)));
             } else {
@@ -552,24 +556,41 @@ private slots:
         }
         // Below the folder and above it nothing is touched.
         QDir().mkpath(FFolder + QStringLiteral("/sub"));
-        writeBytes(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.aBcDeF"), "x");
-        writeBytes(FFolder + QStringLiteral("/../PanelforgeDB.xml.aBcDeF"), "x");
-        // Names as Qt's own temporary files make them for the library and a window-state file.
+        writeBytes(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.saving-aBcDeF"), "x");
+        writeBytes(FFolder + QStringLiteral("/../PanelforgeDB.xml.saving-aBcDeF"), "x");
+        // The names the writer gives its temporary files, for the library and window-state
+        // files, a long APP name's among them: the writer fails after its first bytes, and the
+        // file it leaves is what a kill would leave.
         QStringList made;
         const TWindowStateStore store(FFolder, QStringLiteral("Panelforge"));
         for (const QString& target : {FFolder + u'/' + QLatin1String(LibraryFileName),
                                       store.filePath(WindowStateBlockName(QString())),
-                                      store.filePath(WindowStateBlockName(QStringLiteral("Tank")))}) {
-            QTemporaryFile t(target);
-            t.setAutoRemove(false);
-            QVERIFY(t.open());
-            made << QFileInfo(t.fileName()).fileName();
+                                      store.filePath(WindowStateBlockName(QStringLiteral("Tank"))),
+                                      store.filePath(WindowStateBlockName(QString(230, u'L')))}) {
+            const QString name = QFileInfo(target).fileName() + QLatin1String(TemporaryWriteSuffix)
+                + QStringLiteral("kIlLeD");
+            writeBytes(FFolder + u'/' + name, "x");
+            made << name;
         }
+
+        // One made after the session started and one a running writer holds stay too.
+        const QDateTime sessionStart = QDateTime::currentDateTime().addSecs(60);
+        const QString held = QStringLiteral("PanelforgeDB.xml.saving-hElDbY");
+        const QString fresh = QStringLiteral("PanelforgeDB.xml.saving-nEwOnE");
+        writeBytes(FFolder + u'/' + held, "x");
+        writeBytes(FFolder + u'/' + fresh, "x");
+        QFile freshFile(FFolder + u'/' + fresh);
+        QVERIFY(freshFile.open(QIODevice::ReadWrite));
+        QVERIFY(freshFile.setFileTime(sessionStart.addSecs(1), QFileDevice::FileModificationTime));
+        freshFile.close();
+        QFile holder(FFolder + u'/' + held);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX), 0);
 
         QStringList expected = made;
         for (const Entry& e : entries)
             if (e.removed) expected << QString::fromUtf8(e.name);
-        QStringList removed = RemoveInterruptedWrites(FFolder, QStringLiteral("Panelforge"));
+        QStringList removed = RemoveInterruptedWrites(FFolder, QStringLiteral("Panelforge"), sessionStart);
         removed.sort();
         expected.sort();
         QCOMPARE(removed, expected);
@@ -580,13 +601,19 @@ private slots:
             QVERIFY2((link ? info.isSymLink() : info.exists()) == !e.removed, e.name);
         }
         for (const QString& name : made) QVERIFY2(!QFileInfo::exists(FFolder + u'/' + name), qPrintable(name));
-        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/PanelforgeDB.xml.dIrEcT/PanelforgeDB.xml.aBcDeF")));
-        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.aBcDeF")));
-        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/../PanelforgeDB.xml.aBcDeF")));
+        QVERIFY(QFileInfo::exists(FFolder + u'/' + held));
+        QVERIFY(QFileInfo::exists(FFolder + u'/' + fresh));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/PanelforgeDB.xml.saving-dIrEcT/PanelforgeDB.xml.saving-aBcDeF")));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/sub/PanelforgeDB.xml.saving-aBcDeF")));
+        QVERIFY(QFileInfo::exists(FFolder + QStringLiteral("/../PanelforgeDB.xml.saving-aBcDeF")));
         QCOMPARE(fileBytes(outside), QByteArray("keep"));
+        // Once the writer lets go, its file is a leftover like the others.
+        holder.close();
+        QCOMPARE(RemoveInterruptedWrites(FFolder, QStringLiteral("Panelforge"), sessionStart),
+                 QStringList{held});
         // The window-state files are named after the executable: another name, other leftovers.
-        QCOMPARE(RemoveInterruptedWrites(FFolder, QStringLiteral("Other")),
-                 QStringList{QStringLiteral("~Other_Panelforge.data.aBcDeF")});
+        QCOMPARE(RemoveInterruptedWrites(FFolder, QStringLiteral("Other"), sessionStart),
+                 QStringList{QStringLiteral("~Other_Panelforge.data.saving-aBcDeF")});
     }
 
     void writeIntoMissingFolderFails()

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(o.out), QDir::toNativeSeparators(path) + u'\n');
         // What was exported imports back as the same APP.
         TCollectingSink back;
-        QVERIFY(ImportApp(lib, path, back));
+        QVERIFY(ImportApp(path, back));
         QCOMPARE(back.appName, name);
     }
 
