@@ -66,6 +66,7 @@ int RunPanelforge(int argc, char** argv)
 {
     // The command line is read before any application object exists: help, version, a wrong
     // option and the library options must work where no display is.
+    GuardStandardStreams();
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (IsServeCommand(args)) return RunServe(argc, argv, args); // no display: ServeCommand.h

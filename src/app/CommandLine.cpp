@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Qt's own window options: QApplication takes them out of argv later, but the command line is
@@ -160,10 +164,34 @@ QString usageText(TParser& p, const QString& executable)
     return text;
 }
 
-void write(FILE* f, const QByteArray& bytes)
+// Writes and flushes; 0 when all reached the stream, else the system's error number. A
+// closed descriptor is also tried (close of a duplicate), as some file systems report a
+// failed write only then.
+int write(FILE* f, const QByteArray& bytes)
 {
-    if (!bytes.isEmpty()) fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-    fflush(f);
+    errno = 0;
+    if (!bytes.isEmpty() && fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
+        return errno ? errno : EIO;
+    if (fflush(f) != 0 || ferror(f)) return errno ? errno : EIO;
+    const int copy = ::dup(fileno(f));
+    if (copy < 0) return errno;
+    if (::close(copy) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+// The exit status once the output is written: a verb whose output could not be written failed,
+// with one line on standard error.
+int finish(FILE* out, FILE* err, const QByteArray& bytes, const QString& errText, int status,
+           const QString& executable)
+{
+    const int outError = write(out, bytes);
+    if (!errText.isEmpty()) write(err, errText.toUtf8());
+    if (!outError) return status;
+    write(err, (QFileInfo(executable).fileName()
+                + QStringLiteral(": standard output could not be written: ")
+                + qt_error_string(outError) + u'\n')
+                   .toUtf8());
+    return status == ExitOk ? ExitFailed : status;
 }
 
 } // namespace
@@ -269,13 +297,12 @@ int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* 
     case TCommandLine::Window:
         return ExitUsage; // not a verb
     case TCommandLine::Help:
-        write(out, CommandLineHelpText(executable).toUtf8());
-        return ExitOk;
+        return finish(out, err, CommandLineHelpText(executable).toUtf8(), {}, ExitOk, executable);
     case TCommandLine::Version:
-        write(
-            out,
-            QStringLiteral("Panelforge %1\n").arg(QCoreApplication::applicationVersion()).toUtf8());
-        return ExitOk;
+        return finish(
+            out, err,
+            QStringLiteral("Panelforge %1\n").arg(QCoreApplication::applicationVersion()).toUtf8(),
+            {}, ExitOk, executable);
     case TCommandLine::Usage: {
         TParser p;
         write(err, (QFileInfo(executable).fileName() + QStringLiteral(": ") + cl.Error +
@@ -299,7 +326,20 @@ int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* 
         outcome = CheckFileCommand(cl.File);
         break;
     }
-    write(out, outcome.out);
-    write(err, outcome.err.toUtf8());
-    return outcome.exitCode;
+    return finish(out, err, outcome.out, outcome.err, outcome.exitCode, executable);
+}
+
+void GuardStandardStreams()
+{
+    // A descriptor of 0, 1 or 2 that is closed would go to the next file opened, and output
+    // meant for the terminal would land in it. /dev/null opened for reading takes the place:
+    // reads see nothing, and writes fail (and are reported) instead of going anywhere.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int n = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (n >= 0 && n != fd) {
+            ::dup2(n, fd);
+            ::close(n);
+        }
+    }
 }

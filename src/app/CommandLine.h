@@ -15,6 +15,11 @@
 //   RunCommandLineVerb(cl, exe, out, err)  runs help, version, a usage error or a verb (through
 //                             library/LibraryCommands) and returns the exit status. Needs a
 //                             QCoreApplication, no QGuiApplication.
+//                             Output that cannot be written (a full disk, a closed or
+//                             read-only descriptor) makes a verb fail: one "panelforge: ..."
+//                             line on err and ExitFailed.
+//   GuardStandardStreams()    puts a read-only /dev/null on a closed descriptor 0, 1 or 2, so
+//                             that no file opened later takes its place; call first in main.
 //   ExitUsage                 the status of a wrong command line (2).
 
 #include <QString>
@@ -51,3 +56,4 @@ struct TCommandLine
 TCommandLine ParseCommandLine(const QStringList& args);
 QString CommandLineHelpText(const QString& executable);
 int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* out, FILE* err);
+void GuardStandardStreams();
