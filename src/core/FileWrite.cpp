@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,35 +48,35 @@ QString notRegular(const QString& path, mode_t mode)
 // they stay links. Empty with error set when path must not be replaced.
 QString resolveTarget(const QString& path, QString& error, struct stat* existing)
 {
-    QString current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(current).constData(), &st) != 0) {
-            const int e = errno;
-            if (e == ENOENT && hops == 0) return current; // a new file
-            error = e == ENOENT ? QStringLiteral("Cannot write %1: it is a link to %2, which "
-                                                 "does not exist; nothing was written.")
-                                      .arg(native(path), native(current))
-                                : cannotWrite(path, e);
-            return {};
-        }
-        if (S_ISREG(st.st_mode)) {
-            if (existing) *existing = st;
-            return current;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            error = notRegular(path, st.st_mode);
-            return {};
-        }
-        const QString target = QFileInfo(current).symLinkTarget();
-        if (target.isEmpty()) {
-            error = cannotWrite(path, ENOENT);
-            return {};
-        }
-        current = target;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT) return path; // a new file
+        error = cannotWrite(path, errno);
+        return {};
     }
-    error = cannotWrite(path, ELOOP);
-    return {};
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(name.constData(), &st) != 0) {
+        error = errno == ENOENT ? QStringLiteral("Cannot write %1: it is a link to a file that "
+                                                 "does not exist; nothing was written.")
+                                      .arg(native(path))
+                                : cannotWrite(path, errno);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegular(path, st.st_mode);
+        return {};
+    }
+    if (existing) *existing = st;
+    if (!link) return path;
+    char* real = ::realpath(name.constData(), nullptr);
+    if (!real) {
+        error = cannotWrite(path, errno);
+        return {};
+    }
+    const QString target = QFile::decodeName(real);
+    ::free(real);
+    return target;
 }
 
 QString randomLetters()

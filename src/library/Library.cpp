@@ -13,7 +13,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
@@ -79,6 +82,20 @@ TLibrary::TStamp stampOf(const QString& path)
     return s;
 }
 
+// QLockFile does not say why it could not make its file; making one like it does.
+QString whyNoFile(const QString& lockPath)
+{
+    const QByteArray probe = QFile::encodeName(lockPath + QStringLiteral(".probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::write(fd, "0\n", 2) != 2) error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    return error ? qt_error_string(error) : QStringLiteral("the reason is not known");
+}
+
 // The lock every change of the library holds while it reads and writes the file.
 class TLibraryLock
 {
@@ -100,8 +117,8 @@ public:
                                  "%2 seconds")
                       .arg(holder)
                       .arg(TLibrary::LockWaitMs / 1000.0)
-                : QStringLiteral("its lock file %1 cannot be made")
-                      .arg(QDir::toNativeSeparators(FLock.fileName()));
+                : QStringLiteral("its lock file %1 cannot be made: %2")
+                      .arg(QDir::toNativeSeparators(FLock.fileName()), whyNoFile(FLock.fileName()));
         throw TLibraryError(QStringLiteral("The library %1 was not changed: %2. Try again.")
                                 .arg(QDir::toNativeSeparators(libraryPath), why));
     }
