@@ -16,7 +16,10 @@
 #include "designer/DesktopEditor.h"
 #include "designer/Drawer.h"
 #include "designer/EditOptionsDrawer.h"
+#include "common/TestFiles.h"
+#include "core/FileWrite.h"
 #include "core/WindowState.h"
+#include "designer/EditorActions.h"
 #include "library/AppFiles.h"
 #include "library/Library.h"
 
@@ -27,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -537,6 +541,138 @@ private slots:
         }
         auto f = Make();
         QVERIFY(QGuiApplication::screenAt(f->pos() + QPoint(20, 10)));
+    }
+
+    // Save, by its button or by Ctrl+S, on a disk that fails: the failure and its reason are
+    // shown, never "Saved to Library"; the library is byte-identical and the work unsaved.
+    void saveThatCannotBeWrittenSaysSo_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("where");
+        QTest::addColumn<int>("error");
+        for (bool byKey : {false, true}) {
+            const char* how = byKey ? "Ctrl+S" : "button";
+            QTest::addRow("%s, disk full", how) << byKey << int(TWriteFault::AtByte) << ENOSPC;
+            QTest::addRow("%s, I/O error at flush", how) << byKey << int(TWriteFault::Flush) << EIO;
+            QTest::addRow("%s, no permission at rename", how) << byKey << int(TWriteFault::Rename) << EACCES;
+        }
+    }
+    void saveThatCannotBeWrittenSaysSo()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(int, where);
+        QFETCH(int, error);
+        auto f = Make();
+        AddControls(*f, 2);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        const QByteArray before = fileBytes(f->Library().path());
+        AddControls(*f, 1);
+        FDialogs.messages.clear();
+        {
+            const TWriteFaultScope fault({TWriteFault::TWhere(where), 64, error, "PanelforgeDB.xml"});
+            if (byKey)
+                f->Designer().Actions().Save->trigger();
+            else
+                QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+            QCOMPARE(fault.hits(), 1);
+        }
+        QCOMPARE(FDialogs.messages.size(), 1);
+        const QString& shown = FDialogs.messages.first();
+        QVERIFY2(shown.startsWith("APP Design  : Tank\n\r\n\rNot saved: "), qPrintable(shown));
+        QVERIFY2(shown.contains(qt_error_string(error)), qPrintable(shown));
+        QVERIFY(!shown.contains("Saved to Library"));
+        QCOMPARE(fileBytes(f->Library().path()), before);
+        QVERIFY(f->State().AppModified);
+        // Once the disk is back, the same Save goes through.
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QCOMPARE(FDialogs.messages.last(), QString("APP Design  : Tank\n\r\n\rSaved to Library"));
+        QVERIFY(!f->State().AppModified);
+    }
+
+    // An APP another program put in the library while the window was open survives the
+    // window's Save and Delete, and shows in its lists.
+    void anotherProgramsChangeIsKept()
+    {
+        auto f = Make();
+        AddControls(*f, 1);
+        f->Settings()->CurrentAppName->setText("Tank");
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        // "panelforge --import zeta.ADF" meanwhile: another library object on the same file.
+        TLibrary other(f->Library().folder());
+        other.SaveAppToLibrary("Zeta", TDesignSettings{}, {Rec(otLED, 5)});
+        QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
+        QCOMPARE(TLibrary(f->Library().folder()).AppNames(), (QStringList{"Zeta", "Tank"}));
+        other.SaveAppToLibrary("Omega", TDesignSettings{}, {});
+        QTest::mouseClick(f->Settings()->LoadAppButton, Qt::LeftButton);
+        QCOMPARE(f->LibraryList()->LibraryListBox->count(), 3);
+        f->LibraryList()->close();
+        QTest::mouseClick(f->Settings()->DeleteAppButton, Qt::LeftButton);
+        const auto items = f->LibraryList()->LibraryListBox->findItems("Tank", Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        f->LibraryList()->LibraryListBoxItemClick(items.first());
+        QTRY_COMPARE(FDialogs.pending.size(), 1);
+        QVERIFY(FDialogs.answer(QMessageBox::Yes));
+        QCOMPARE(TLibrary(f->Library().folder()).AppNames(), (QStringList{"Zeta", "Omega"}));
+    }
+
+    // Two "panelforge --import" runs and the window's Save at the same moment, round after
+    // round: every APP is in the library afterwards. CI runs 25 rounds; PANELFORGE_RACE_ROUNDS
+    // sets more (100 rounds take about 3 minutes in the sanitised build).
+    void importsAndWindowSavesAtOnceLoseNothing()
+    {
+        const int rounds = qEnvironmentVariableIsSet("PANELFORGE_RACE_ROUNDS")
+                               ? qEnvironmentVariableIntValue("PANELFORGE_RACE_ROUNDS")
+                               : 25;
+        const QString program = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + "/src/app/panelforge";
+        QVERIFY(QFileInfo(program).isExecutable());
+        auto f = Make();
+        AddControls(*f, 1);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", FHome->path());
+        env.insert("XDG_DATA_HOME", FHome->path() + "/data"); // the window's data folder
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        const QString adfFolder = FHome->path() + "/adf";
+        QDir().mkpath(adfFolder);
+        QDir().mkpath(FHome->path() + "/scratch");
+        QStringList expected;
+        int windowSaves = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess imports[2];
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("Import %1-%2").arg(round).arg(i);
+                TLibrary scratch(FHome->path() + "/scratch");
+                scratch.SaveAppToLibrary(name, TDesignSettings{}, {Rec(otButton, 10)});
+                const QString adf = adfFolder + u'/' + name + ".ADF";
+                writeBytes(adf, EncodeLibraryBytes(scratch.AppElementText(name)));
+                expected << name;
+                imports[i].setProcessEnvironment(env);
+                imports[i].start(program, {"--import", adf});
+            }
+            // The window saves while the imports run, a new name each time.
+            int k = 0;
+            do {
+                const QString name = QStringLiteral("Window %1-%2").arg(round).arg(k);
+                f->Settings()->CurrentAppName->setText(name);
+                f->Flows().SaveAppButtonClick();
+                QCOMPARE(FDialogs.messages.last(), "APP Design  : " + name + "\n\r\n\rSaved to Library");
+                expected << name;
+                ++windowSaves;
+                QTest::qWait(2);
+            } while (++k < 8 && (imports[0].state() != QProcess::NotRunning
+                                 || imports[1].state() != QProcess::NotRunning));
+            for (QProcess& p : imports) {
+                if (p.state() != QProcess::NotRunning) QVERIFY(p.waitForFinished(60000));
+                QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+            }
+        }
+        const QStringList present = TLibrary(f->Library().folder()).AppNames();
+        int lost = 0;
+        for (const QString& name : expected) lost += present.contains(name) ? 0 : 1;
+        qInfo("rounds %d, imports %d, window saves %d, APPs lost %d", rounds, 2 * rounds,
+              windowSaves, lost);
+        QCOMPARE(lost, 0);
+        QCOMPARE(present.size(), expected.size());
     }
 
     void startUpRemovesWhatInterruptedSavesLeft()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,43 @@ private slots:
         QVERIFY(store.store(block, QByteArray("x")));
         QCOMPARE(QFileInfo(store.filePath(block)).absolutePath(), QDir(tmp.path()).absolutePath());
         QCOMPARE(store.load(block), QByteArray("x"));
+    }
+
+    // A long APP name gives a file name that fits one component, keeps its ".data" ending, and
+    // differs from another long name's even when the two share their first 200 bytes.
+    void longNamesKeepTheirEndingAndStayApart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString common(190, u'A');
+        QTest::newRow("ASCII, differing at the end") << common + "one" << common + "two";
+        QTest::newRow("multibyte") << QString(150, QChar(0x00E9)) + "1" << QString(150, QChar(0x00E9)) + "2";
+        QTest::newRow("surrogate pairs") << QString(60, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600")) + "a"
+                                         << QString(60, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600")) + "b";
+        QTest::newRow("one just fitting, one not") << QString(172, u'x') << QString(173, u'x');
+    }
+    void longNamesKeepTheirEndingAndStayApart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTemporaryDir tmp;
+        TWindowStateStore store(tmp.path(), QStringLiteral("Panelforge"));
+        const QString a = store.filePath(WindowStateBlockName(first));
+        const QString b = store.filePath(WindowStateBlockName(second));
+        QVERIFY(a != b);
+        for (const QString& path : {a, b}) {
+            const QString name = QFileInfo(path).fileName();
+            QVERIFY2(name.endsWith(QLatin1String(".data")), qPrintable(name));
+            QVERIFY2(name.startsWith(QLatin1String("~Panelforge_Panelforge-")), qPrintable(name));
+            QVERIFY2(name.toUtf8().size() <= 200, qPrintable(name));
+            QVERIFY2(QString::fromUtf8(name.toUtf8()) == name, qPrintable(name)); // no half pair
+        }
+        QVERIFY(store.store(WindowStateBlockName(first), "1"));
+        QVERIFY(store.store(WindowStateBlockName(second), "2"));
+        QCOMPARE(store.load(WindowStateBlockName(first)), QByteArray("1"));
+        QCOMPARE(store.load(WindowStateBlockName(second)), QByteArray("2"));
+        // The same name gives the same file on every run.
+        QCOMPARE(TWindowStateStore(tmp.path(), QStringLiteral("Panelforge")).filePath(WindowStateBlockName(first)), a);
     }
 
     void safeFileNames_data()
