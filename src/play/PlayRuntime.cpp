@@ -78,6 +78,7 @@ void TPlayRuntime::setDesign(const QString& appName, const TDesignSettings& sett
     if (wasPlaying) stop();
     FAppName = appName;
     FSettings = settings;
+    if (!settings.TargetSerial.isEmpty()) setTargetSerial(settings.TargetSerial);
     FControls.clear();
     FControls.reserve(controls.size());
     for (int i = 0; i < controls.size(); ++i) {

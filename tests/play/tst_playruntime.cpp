@@ -80,6 +80,13 @@ void TestPlayRuntime::designWithoutWidgets()
     QCOMPARE(rig.rt.readbackRequest(),
              QStringLiteral("000104U3.1000202U3000302W7000402W8000504I1.0000602T2000702W9000802G1"));
     QCOMPARE(rig.rt.readbackRequests().size(), 1);
+    // The design names the unit it plays against.
+    TDesignSettings settings;
+    settings.TargetSerial = QStringLiteral("05-00000007");
+    rig.rt.setDesign(QStringLiteral("Tank"), settings, {Rec(otLED, 'I', 1)});
+    QCOMPARE(rig.rt.targetSerial(), settings.TargetSerial);
+    QVERIFY(rig.rt.isPlaying()); // a new design while playing plays on
+    QCOMPARE(rig.rt.readbackRequest(), QStringLiteral("000002I1"));
 }
 
 void TestPlayRuntime::writesFromEveryViewAreTheSameBytes_data()
