@@ -181,11 +181,24 @@ int write(FILE* f, const QByteArray& bytes)
 
 // The exit status once the output is written: a verb whose output could not be written failed,
 // with one line on standard error.
+// Every line of a failure names the program first, as Unix tools do, so it reads apart from
+// the output of whatever else wrote to the same terminal or log.
+QString PrefixedLines(const QString& program, const QString& text)
+{
+    const QString prefix = program + QStringLiteral(": ");
+    QStringList lines = text.split(u'\n');
+    const bool endsWithBreak = !lines.isEmpty() && lines.last().isEmpty();
+    if (endsWithBreak) lines.removeLast();
+    for (QString& line : lines)
+        if (!line.startsWith(prefix)) line.prepend(prefix);
+    return lines.join(u'\n') + (endsWithBreak ? QStringLiteral("\n") : QString());
+}
+
 int finish(FILE* out, FILE* err, const QByteArray& bytes, const QString& errText, int status,
            const QString& executable)
 {
     const int outError = write(out, bytes);
-    if (!errText.isEmpty()) write(err, errText.toUtf8());
+    if (!errText.isEmpty()) write(err, PrefixedLines(QFileInfo(executable).fileName(), errText).toUtf8());
     if (!outError) return status;
     write(err, (QFileInfo(executable).fileName()
                 + QStringLiteral(": standard output could not be written: ")
@@ -304,9 +317,10 @@ int RunCommandLineVerb(const TCommandLine& cl, const QString& executable, FILE* 
             QStringLiteral("Panelforge %1\n").arg(QCoreApplication::applicationVersion()).toUtf8(),
             {}, ExitOk, executable);
     case TCommandLine::Usage: {
-        TParser p;
-        write(err, (QFileInfo(executable).fileName() + QStringLiteral(": ") + cl.Error +
-                    QStringLiteral("\n\n") + usageText(p, executable))
+        // What is wrong and where to read more; the whole help only when asked for.
+        const QString program = QFileInfo(executable).fileName();
+        write(err, (program + QStringLiteral(": ") + cl.Error + QStringLiteral("\nTry '") + program
+                    + QStringLiteral(" --help' for more information.\n"))
                        .toUtf8());
         return ExitUsage;
     }

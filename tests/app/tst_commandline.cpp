@@ -358,7 +358,8 @@ ls -A "$data" | tr '
     }
 
     // The program itself, without a display: help and version on standard output with status
-    // 0; a wrong command line on standard error, with the usage, and status 2.
+    // 0; a wrong command line on standard error, in two lines (what is wrong, where to read
+    // more), and status 2; a failing verb with every line of its message named.
     void headless_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -376,9 +377,15 @@ ls -A "$data" | tr '
             << QByteArrayList{"Panelforge " PANELFORGE_TEST_VERSION "\n"} << QByteArrayList{};
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << 2 << QByteArrayList{}
-            << QByteArrayList{"panelforge: Unknown option 'frobnicate'.", "Usage: panelforge"};
+            << QByteArrayList{"panelforge: Unknown option 'frobnicate'.\n"
+                              "Try 'panelforge --help' for more information.\n"};
         QTest::newRow("two app names") << QStringList{"A", "B"} << 2 << QByteArrayList{}
-                                       << QByteArrayList{"Unexpected argument 'B'", "Usage:"};
+                                       << QByteArrayList{"panelforge: Unexpected argument 'B'.\n"
+                                                         "Try 'panelforge --help' for more information.\n"};
+        QTest::newRow("verb without its name") << QStringList{"--export"} << 2 << QByteArrayList{}
+                                               << QByteArrayList{"panelforge: ", "Try 'panelforge --help'"};
+        QTest::newRow("failing verb") << QStringList{"--export", "Nobody", "-"} << 1 << QByteArrayList{}
+                                      << QByteArrayList{"panelforge: No APP named 'Nobody'"};
     }
     void headless()
     {
@@ -398,6 +405,13 @@ ls -A "$data" | tr '
             QVERIFY2(r.err.isEmpty(), r.err.constData());
         else
             QVERIFY2(r.out.isEmpty(), r.out.constData());
+        // A failure is short and names the program on every line; no whole help.
+        if (exitCode != 0) {
+            QVERIFY2(!r.err.contains("Usage:"), r.err.constData());
+            for (const QByteArray& line : r.err.split('\n'))
+                QVERIFY2(line.isEmpty() || line.startsWith("panelforge: ") || line.startsWith("Try 'panelforge"),
+                         r.err.constData());
+        }
     }
 };
 

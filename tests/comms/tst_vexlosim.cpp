@@ -4,6 +4,8 @@
 #include "SimUnit.h"
 #include "comms/LinkFrame.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -58,6 +60,8 @@ private slots:
     void ignoresInvalidMessages_data();
     void ignoresInvalidMessages();
     void faults();
+    void commandLineErrors_data();
+    void commandLineErrors();
     void demoVariables();
     void unitSpecs_data();
     void unitSpecs();
@@ -316,6 +320,44 @@ void TestVexloSim::controlCommands()
     cluster.Execute(QStringLiteral("set all U1 5"), &ok);
     QCOMPARE(cluster.Units[0].Variable(QStringLiteral("U1")), QByteArray("5"));
     QCOMPARE(cluster.Units[1].Variable(QStringLiteral("U1")), QByteArray("5"));
+}
+
+// The tool's own command line, run for real: each of these ends before any socket opens.
+void TestVexloSim::commandLineErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    const QString tryHelp = QStringLiteral("\nTry 'vexlo-sim --help' for more information.\n");
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2
+                                    << "vexlo-sim: Unknown option 'frobnicate'." + tryHelp;
+    QTest::newRow("no unit") << QStringList{} << 2
+                             << "vexlo-sim: give at least one --unit ADDR (see --help)" + tryHelp;
+    QTest::newRow("drop rate") << QStringList{"--unit", "10.231.0.2", "--drop-rate", "2"} << 2
+                               << "vexlo-sim: --drop-rate must be 0..1" + tryHelp;
+    QTest::newRow("bad unit") << QStringList{"--unit", "10.231.0.2,serial=1-"} << 2
+                              << "vexlo-sim: bad unit setting \"serial=1-\" in \"10.231.0.2,serial=1-\"" + tryHelp;
+    QTest::newRow("log not writable") << QStringList{"--unit", "10.231.0.2", "--log", "/nonexistent/dir/x.log"} << 1
+                                      << QString();
+}
+
+void TestVexloSim::commandLineErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    const QString sim = qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/tools/vexlo-sim/vexlo-sim");
+    if (!QFile::exists(sim)) QSKIP("vexlo-sim is not built in this tree");
+    QProcess p;
+    p.start(sim, args + QStringList{"--no-control"});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), status);
+    const QString got = QString::fromLocal8Bit(p.readAllStandardError());
+    if (!err.isEmpty()) QCOMPARE(got, err);
+    for (const QString& line : got.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QStringLiteral("vexlo-sim: ")) || line.startsWith(QStringLiteral("Try 'vexlo-sim")),
+                 qPrintable(got));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVexloSim)

@@ -66,12 +66,15 @@ int main(int argc, char** argv)
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption noControlOpt(QStringLiteral("no-control"), QStringLiteral("Do not read control commands from standard input."));
     p.addOptions({unitOpt, demoOpt, logOpt, silentOpt, dropOpt, delayOpt, corruptOpt, seedOpt, noControlOpt});
-    p.process(app);
-
+    // A wrong command line says what is wrong and where to read more, with status 2; a
+    // failure to start says why, with status 1; every line names the program.
     auto fail = [](const QString& text) {
-        fprintf(stderr, "vexlo-sim: %s\n", qPrintable(text));
+        fprintf(stderr, "vexlo-sim: %s\nTry 'vexlo-sim --help' for more information.\n", qPrintable(text));
         return 2;
     };
+    if (!p.parse(app.arguments())) return fail(p.errorText());
+    if (p.isSet(QStringLiteral("help"))) p.showHelp(0);
+    if (p.isSet(QStringLiteral("version"))) p.showVersion();
     const QStringList specs = p.values(unitOpt);
     if (specs.isEmpty()) return fail(QStringLiteral("give at least one --unit ADDR (see --help)"));
     bool ok = false;
@@ -106,7 +109,10 @@ int main(int argc, char** argv)
             log.setFileName(path);
             opened = log.open(QIODevice::WriteOnly | QIODevice::Append);
         }
-        if (!opened) return fail(QStringLiteral("cannot open log %1: %2").arg(path, log.errorString()));
+        if (!opened) {
+            fprintf(stderr, "vexlo-sim: cannot open log %s: %s\n", qPrintable(path), qPrintable(log.errorString()));
+            return 1;
+        }
     }
 
     SimServer server(cluster, log.isOpen() ? &log : nullptr);
