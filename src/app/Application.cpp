@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
+#include "app/HistoryCommand.h"
 #include "app/ErrorReport.h"
 #include "app/FirstRun.h"
 #include "app/MainForm.h"
@@ -70,6 +71,10 @@ int RunPanelforge(int argc, char** argv)
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (IsServeCommand(args)) return RunServe(argc, argv, args); // no display: ServeCommand.h
+    if (IsHistoryCommand(args)) {
+        QCoreApplication app(argc, argv);
+        return RunHistoryCommand(args, QString(), stdout, stderr);
+    }
     const TCommandLine commandLine = ParseCommandLine(args);
     if (commandLine.Action != TCommandLine::Window) {
         QCoreApplication app(argc, argv);
