@@ -1,0 +1,149 @@
+#include "history/HistoryRecorder.h"
+
+#include "history/HistoryWriter.h"
+#include "play/PlayRuntime.h"
+
+#include <QDateTime>
+
+namespace {
+// Writes waiting for their answer are forgotten beyond this many (a unit that never answers).
+constexpr int MaxPendingWrites = 1000;
+} // namespace
+
+THistoryRecorder::THistoryRecorder(TPlayRuntime& runtime, THistoryWriter& writer, QObject* parent)
+    : QObject(parent), FRuntime(runtime), FWriter(writer)
+{
+    connect(&runtime, &TPlayRuntime::playStarted, this, &THistoryRecorder::onPlayStarted);
+    connect(&runtime, &TPlayRuntime::playStopped, this, &THistoryRecorder::onPlayStopped);
+    connect(&runtime, &TPlayRuntime::valuesChanged, this,
+            [this](const QList<int>& indices, const TPlayOrigin&) { onValuesChanged(indices); });
+    connect(&runtime, &TPlayRuntime::writeQueued, this,
+            [this](int index, const QString& text, qint32 msgNum, const TPlayOrigin&) {
+                onWriteQueued(index, text, msgNum);
+            });
+    connect(&runtime, &TPlayRuntime::messageAnswered, this, &THistoryRecorder::onMessageAnswered);
+    connect(&runtime, &TPlayRuntime::commsLossChanged, this, &THistoryRecorder::onCommsLoss);
+    connect(&runtime, &TPlayRuntime::msgNumbersWrapped, this, [this] { FWrites.clear(); });
+    FTimer.setInterval(1000);
+    connect(&FTimer, &QTimer::timeout, this, &THistoryRecorder::heartbeat);
+    if (runtime.isPlaying()) onPlayStarted();
+}
+
+qint64 THistoryRecorder::now() const { return FClock ? FClock() : QDateTime::currentMSecsSinceEpoch(); }
+
+void THistoryRecorder::setEnabled(bool on)
+{
+    if (FEnabled == on) return;
+    FEnabled = on;
+    if (!FRuntime.isPlaying()) return;
+    // Switching off while playing reads back like play stopping: a gap, not a flat line.
+    if (on) {
+        onPlayStarted();
+    } else {
+        addAppEvent(hePlayStopped);
+        FTimer.stop();
+    }
+}
+
+THistorySeriesKey THistoryRecorder::seriesKey(int index) const
+{
+    const TPlayControl& c = FRuntime.controls().at(index);
+    return {FRuntime.appName(), FRuntime.targetSerial(), c.VarRef, c.kind(), FStation};
+}
+
+THistorySeriesKey THistoryRecorder::appKey() const
+{
+    return {FRuntime.appName(), FRuntime.targetSerial(), QString(), 0, FStation};
+}
+
+void THistoryRecorder::addAppEvent(quint8 type)
+{
+    THistoryBatch b;
+    b.Events.push_back({b.seriesIndex(appKey()), now(), type, 0, {}});
+    FWriter.submit(std::move(b));
+}
+
+void THistoryRecorder::addValue(THistoryBatch& batch, int index, qint64 t)
+{
+    const TPlayControl& c = FRuntime.controls().at(index);
+    const TPlayValue& v = FRuntime.value(index);
+    if (!c.bound() || !v.Known) return;
+    THistorySample s;
+    s.Series = batch.seriesIndex(seriesKey(index));
+    s.T = t;
+    if (HistoryKindIsText(c.kind())) {
+        s.IsText = true;
+        s.Text = v.Text;
+    } else {
+        s.Number = HistoryKindIsSwitch(c.kind()) ? (v.State ? 1 : 0) : v.Number;
+    }
+    batch.Samples.push_back(std::move(s));
+    FRecordedAt[size_t(index)] = t;
+}
+
+void THistoryRecorder::onPlayStarted()
+{
+    FRecordedAt.assign(size_t(FRuntime.controls().size()), 0);
+    FWrites.clear();
+    FLost = false;
+    if (!FEnabled) return;
+    addAppEvent(hePlayStarted);
+    FTimer.start();
+}
+
+void THistoryRecorder::onPlayStopped()
+{
+    FTimer.stop();
+    if (FEnabled) addAppEvent(hePlayStopped);
+}
+
+void THistoryRecorder::onValuesChanged(const QList<int>& indices)
+{
+    if (!FEnabled || !FRuntime.isPlaying()) return;
+    const qint64 t = now();
+    THistoryBatch b;
+    for (int i : indices)
+        if (i >= 0 && i < FRuntime.controls().size() && size_t(i) < FRecordedAt.size()) addValue(b, i, t);
+    FWriter.submit(std::move(b));
+}
+
+void THistoryRecorder::heartbeat()
+{
+    if (!FEnabled || !FRuntime.isPlaying() || FLost) return;
+    const qint64 t = now();
+    THistoryBatch b;
+    for (size_t i = 0; i < FRecordedAt.size() && i < size_t(FRuntime.controls().size()); ++i)
+        if (FRecordedAt[i] != 0 && t - FRecordedAt[i] >= HeartbeatMs) addValue(b, int(i), t);
+    FWriter.submit(std::move(b));
+}
+
+void THistoryRecorder::onWriteQueued(int index, const QString& valueText, qint32 msgNum)
+{
+    if (!FEnabled || index < 0 || index >= FRuntime.controls().size()) return;
+    THistoryBatch b;
+    const int s = b.seriesIndex(seriesKey(index));
+    b.Events.push_back({s, now(), heWriteSent, msgNum, valueText});
+    FWriter.submit(std::move(b));
+    if (msgNum <= 0) return;
+    if (FWrites.size() >= MaxPendingWrites) FWrites.clear();
+    FWrites.insert(msgNum, index);
+}
+
+void THistoryRecorder::onMessageAnswered(qint32 msgNum)
+{
+    const auto it = FWrites.constFind(msgNum);
+    if (it == FWrites.constEnd()) return; // a readback, or a write from before
+    const int index = *it;
+    FWrites.erase(it);
+    if (!FEnabled || index >= FRuntime.controls().size()) return;
+    THistoryBatch b;
+    b.Events.push_back({b.seriesIndex(seriesKey(index)), now(), heWriteAnswered, msgNum, {}});
+    FWriter.submit(std::move(b));
+}
+
+void THistoryRecorder::onCommsLoss(bool lost)
+{
+    if (FLost == lost) return;
+    FLost = lost;
+    if (FEnabled && FRuntime.isPlaying()) addAppEvent(lost ? heLinkLost : heLinkRegained);
+}
