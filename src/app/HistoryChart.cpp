@@ -126,21 +126,15 @@ void THistoryChart::paintEvent(QPaintEvent*)
             p.drawLine(QPointF(plot.left(), plot.top() + li * laneH), QPointF(plot.right(), plot.top() + li * laneH));
         }
         const bool steps = HistoryKindIsSwitch(tr.Kind);
-        const bool text = HistoryKindIsText(tr.Kind);
         QPen pen(colour, 1.5);
         p.setPen(pen);
         // Continuous from the value before the range; broken where the series was silent.
-        bool have = tr.Before.has_value() && !text;
+        bool have = tr.Before.has_value() && !tr.Before->IsText;
         double lastX = plot.left();
         double lastY = have ? py(tr.Before->Number) : 0;
         qint64 lastT = have ? tr.Before->T : 0;
         for (const auto& c : tr.Columns) {
             const double x = plot.left() + (c.Col + 0.5) * plot.width() / f.Width;
-            if (text) {
-                // Text has no scale: a tick per column with changes.
-                p.drawLine(QPointF(x, top + 2), QPointF(x, bottom));
-                continue;
-            }
             const double yMin = py(c.Min), yMax = py(c.Max);
             const bool joined = have && c.FirstT - lastT <= HistoryGapMs;
             if (joined) {
@@ -159,7 +153,7 @@ void THistoryChart::paintEvent(QPaintEvent*)
             lastT = c.LastT;
         }
         // Held on to the right edge while the series is still being heartbeaten.
-        if (have && !text && lastT + HistoryGapMs >= f.T1 - 1 && f.x(lastT) < f.Width) {
+        if (have && lastT + HistoryGapMs >= f.T1 - 1 && f.x(lastT) < f.Width) {
             const double xEnd = std::min<double>(plot.right(), px(std::min(f.T1, lastT + HistoryGapMs)));
             p.drawLine(QPointF(lastX, lastY), QPointF(xEnd, lastY));
         }
@@ -180,7 +174,7 @@ void THistoryChart::paintEvent(QPaintEvent*)
         QString label = tr.Label;
         if (FCursor) label += QStringLiteral(": ") + valueAt(tr, f, *FCursor);
         p.setPen(colour.darker(140));
-        p.drawText(QPointF(plot.left() + 4 + (tr.Writes.empty() ? 0 : 0), plot.top() + li * laneH + fm.ascent() + 1), label);
+        p.drawText(QPointF(plot.left() + 4, plot.top() + li * laneH + fm.ascent() + 1), label);
     }
     if (FCursor) {
         const double x = px(*FCursor);

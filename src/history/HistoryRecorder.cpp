@@ -1,5 +1,6 @@
 #include "history/HistoryRecorder.h"
 
+#include "history/HistoryCsv.h"
 #include "history/HistoryWriter.h"
 #include "play/PlayRuntime.h"
 
@@ -72,8 +73,16 @@ void THistoryRecorder::addValue(THistoryBatch& batch, int index, qint64 t)
     s.Series = batch.seriesIndex(seriesKey(index));
     s.T = t;
     if (HistoryKindIsText(c.kind())) {
-        s.IsText = true;
-        s.Text = v.Text;
+        // A text that is a plain number (a counter in a text box) is kept as that number:
+        // smaller, and drawn as a line; it reads back as the same text.
+        bool number = false;
+        const double d = v.Text.toDouble(&number);
+        if (number && HistoryNumberText(d) == v.Text) {
+            s.Number = d;
+        } else {
+            s.IsText = true;
+            s.Text = v.Text;
+        }
     } else {
         s.Number = HistoryKindIsSwitch(c.kind()) ? (v.State ? 1 : 0) : v.Number;
     }

@@ -491,7 +491,7 @@ std::vector<THistoryStore::TColumn> THistoryStore::columns(qint64 series, qint64
     q.setForwardOnly(true);
     // The column is an integer division in the database: both sides agree to the pixel.
     q.prepare(QStringLiteral("SELECT (t - ?) * ? / ? AS c, min(v), max(v), count(*), min(t), max(t) "
-                             "FROM sample WHERE series = ? AND t >= ? AND t < ? "
+                             "FROM sample WHERE series = ? AND t >= ? AND t < ? AND v IS NOT NULL "
                              "GROUP BY c ORDER BY c"));
     q.addBindValue(t0);
     q.addBindValue(qint64(n));

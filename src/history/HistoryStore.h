@@ -110,7 +110,7 @@ public:
     // --- reading ------------------------------------------------------------------------
     QList<TSeriesInfo> series(const QString& app = QString());
     // Columns [0, n) over [t0, t1): column c holds samples with (t - t0) * n / (t1 - t0) == c;
-    // only non-empty columns are returned, in order.
+    // only columns holding numbers are returned, in order (text has no min or max).
     std::vector<TColumn> columns(qint64 series, qint64 t0, qint64 t1, int n);
     std::optional<TPoint> lastBefore(qint64 series, qint64 t);
     // Samples of the series in [t0, t1), in time order (then series order); stop by
