@@ -61,6 +61,7 @@ std::optional<THistoryServer> ParseHistoryServer(const QString& text, QString* e
     const QUrlQuery q(url);
     if (q.hasQueryItem(QStringLiteral("host")))
         s.Host = q.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    if (q.hasQueryItem(QStringLiteral("port"))) s.Port = q.queryItemValue(QStringLiteral("port")).toInt();
     if (s.Database.isEmpty()) return bad(QStringLiteral("no database named: %1").arg(text));
     if (s.Port <= 0 || s.Port > 65535) return bad(QStringLiteral("bad port: %1").arg(text));
     return s;
@@ -219,6 +220,8 @@ bool THistoryStore::openServer(const THistoryServer& server, bool readOnly)
         FFailure = THistoryFailure::Lost;
         return false;
     }
+    // "already exists, skipping" on every start says nothing worth a line.
+    exec(QStringLiteral("SET client_min_messages TO WARNING"));
     if (readOnly) return true;
     // Two stations creating the tables at once: the loser's CREATE fails on the catalogue;
     // the tables are there then, so once more settles it.

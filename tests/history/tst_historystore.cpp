@@ -420,6 +420,8 @@ private slots:
         QTest::newRow("host and port") << "postgresql://pf:secret@db.site:5433/history" << true << "db.site" << 5433 << "history" << "pf";
         QTest::newRow("default port") << "postgres://db/h" << true << "db" << 5432 << "h" << "";
         QTest::newRow("socket folder") << "postgresql://pf@/history?host=/run/pg" << true << "/run/pg" << 5432 << "history" << "pf";
+        QTest::newRow("socket folder and port") << "postgresql://pf@/h?host=/tmp/pg%20x&port=6000" << true << "/tmp/pg x" << 6000 << "h" << "pf";
+        QTest::newRow("bad port") << "postgresql://pf@/h?host=/tmp&port=99999" << false << "" << 0 << "" << "";
         QTest::newRow("no database") << "postgresql://db.site/" << false << "" << 0 << "" << "";
         QTest::newRow("other scheme") << "mysql://db/h" << false << "" << 0 << "" << "";
         QTest::newRow("not an address") << "::::" << false << "" << 0 << "" << "";
