@@ -94,9 +94,16 @@ void THistoryTable::writeRow()
     FChanged = false;
     ++FRows;
     if (FFormat == Csv) {
-        QString line = HistoryTimeText(FRowT);
-        for (const auto& v : FValues) line += QLatin1Char(',') + (v ? CsvField(*v) : QString());
-        write((line + QStringLiteral("\r\n")).toUtf8());
+        // One buffer per table, reused: growing a fresh line field by field costs more than
+        // the query that feeds it.
+        FLine.truncate(0);
+        FLine += HistoryTimeText(FRowT);
+        for (const auto& v : FValues) {
+            FLine += QLatin1Char(',');
+            if (v) FLine += CsvField(*v);
+        }
+        FLine += QLatin1String("\r\n");
+        write(FLine.toUtf8());
         return;
     }
     QJsonObject o;

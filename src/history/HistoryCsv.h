@@ -48,4 +48,5 @@ private:
     qint64 FRows = 0;
     bool FOk = true;
     QByteArray FBuffer;
+    QString FLine;
 };

@@ -1,0 +1,136 @@
+#include "app/HistoryWiring.h"
+
+#include "app/HistoryPage.h"
+#include "designer/Dialogs.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryWriter.h"
+#include "play/PlayRuntime.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge")); }
+} // namespace
+
+THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QString& dataFolder,
+                               QWidget* settingsPanel, IDialogs& dialogs)
+    : QObject(&window), FWindow(window), FRuntime(runtime), FDialogs(dialogs), FDataFolder(dataFolder)
+{
+    FSettings = THistorySettings::read(ProgramSettings());
+    QString serverError;
+    THistoryWriterOptions options = FSettings.writerOptions(dataFolder, &serverError);
+    FWriter = std::make_unique<THistoryWriter>(options);
+    FRecorder = std::make_unique<THistoryRecorder>(runtime, *FWriter);
+    FRecorder->setStation(FSettings.stationTag());
+    FRecorder->setEnabled(FSettings.Record && serverError.isEmpty());
+    FWriter->start();
+
+    FPage = new THistoryPage(&window);
+    const auto server = options.Server;
+    const QString file = options.File;
+    FPage->setStoreOpener([server, file](THistoryStore& s) {
+        if (server) return s.openServer(*server, true);
+        return QFileInfo::exists(file) && s.openFile(file, true);
+    });
+
+    FNotice = new QLabel(&window);
+    FNotice->setObjectName(QStringLiteral("HistoryNotice"));
+    FNotice->setStyleSheet(QStringLiteral("background: #fff3cd; color: #5c4400; border: 1px solid #d9b64a; padding: 3px;"));
+    FNotice->setWordWrap(true);
+    FNotice->hide();
+    window.installEventFilter(this);
+
+    connect(FWriter.get(), &THistoryWriter::stateChanged, this, &THistoryWiring::showState);
+    connect(FWriter.get(), &THistoryWriter::fileSetAside, this, [this](const QString& f, const QString& aside) {
+        const QString text = QStringLiteral("The history file %1 was damaged. It was set aside as %2 and a new one "
+                                            "was started.")
+                                 .arg(QFileInfo(f).fileName(), QFileInfo(aside).fileName());
+        FRuntime.note(text);
+        FPage->setNotice(text);
+        FDialogs.showMessage(text);
+    });
+    if (!serverError.isEmpty())
+        showState(THistoryWriter::Paused, QStringLiteral("History not recorded: History/Database: %1").arg(serverError));
+
+    connect(&runtime, &TPlayRuntime::playStarted, this, &THistoryWiring::designChanged);
+    designChanged();
+
+    if (settingsPanel && settingsPanel->layout()) {
+        FSwitch = new QCheckBox(QStringLiteral("Record history"), settingsPanel);
+        FSwitch->setObjectName(QStringLiteral("RecordHistory"));
+        FSwitch->setToolTip(QStringLiteral("Keep every value played, for the History drawer and --history"));
+        FSwitch->setChecked(FSettings.Record);
+        settingsPanel->layout()->addWidget(FSwitch);
+        connect(FSwitch, &QCheckBox::toggled, this, &THistoryWiring::setRecording);
+        auto* button = new QPushButton(QStringLiteral("History"), settingsPanel);
+        button->setObjectName(QStringLiteral("HistoryButton"));
+        button->setToolTip(QStringLiteral("Trends of the values played (Ctrl+H)"));
+        button->setMinimumHeight(34);
+        settingsPanel->layout()->addWidget(button);
+        connect(button, &QPushButton::clicked, FPage, &Drawer::open);
+    }
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window);
+    connect(key, &QShortcut::activated, this, [this] { FPage->isOpen() ? FPage->close() : FPage->open(); });
+}
+
+THistoryWiring::~THistoryWiring()
+{
+    // The recorder goes before the writer it hands batches to.
+    FRecorder.reset();
+    FWriter.reset();
+}
+
+void THistoryWiring::setRecording(bool on)
+{
+    FSettings.Record = on;
+    QSettings s = ProgramSettings();
+    s.setValue(QStringLiteral("History/Record"), on);
+    FRecorder->setEnabled(on);
+    if (FSwitch && FSwitch->isChecked() != on) FSwitch->setChecked(on);
+}
+
+void THistoryWiring::designChanged()
+{
+    QList<THistoryPage::TCaption> captions;
+    for (const TPlayControl& c : FRuntime.controls())
+        if (c.bound()) captions.append({c.VarRef, c.Rec.Text});
+    FPage->setApp(FRuntime.appName(), captions);
+}
+
+void THistoryWiring::showState(int state, const QString& text)
+{
+    const bool trouble = state == THistoryWriter::Paused || state == THistoryWriter::Buffering;
+    const QString shown = trouble ? text : QString();
+    if (FNotice->text() == shown && FNotice->isVisible() == trouble) return;
+    FNotice->setText(shown);
+    FNotice->setVisible(trouble);
+    FPage->setNotice(shown);
+    if (trouble) {
+        FRuntime.note(text);
+        placeNotice();
+        FNotice->raise();
+    } else {
+        FRuntime.note(QStringLiteral("History recording"));
+    }
+}
+
+void THistoryWiring::placeNotice()
+{
+    const int w = std::min(FWindow.width() - 16, 420);
+    FNotice->setFixedWidth(std::max(100, w));
+    FNotice->adjustSize();
+    FNotice->move(8, FWindow.height() - FNotice->height() - 8);
+}
+
+bool THistoryWiring::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &FWindow && event->type() == QEvent::Resize && FNotice->isVisible()) placeNotice();
+    return QObject::eventFilter(watched, event);
+}
