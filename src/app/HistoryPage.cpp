@@ -220,9 +220,9 @@ QList<qint64> THistoryPage::appSeries() const
 
 void THistoryPage::showLast(qint64 ms)
 {
-    FLiveSpan = std::max<qint64>(1000, ms);
-    setFollowLive(true);
-    showRange(now() - FLiveSpan, now());
+    const qint64 span = std::max<qint64>(1000, ms);
+    showRange(now() - span, now());
+    setFollowLive(true); // follows with the span just shown
 }
 
 void THistoryPage::showRange(qint64 t0, qint64 t1)
