@@ -211,6 +211,15 @@ void THistoryWriter::run()
         }
 
         if (Clock::now() < nextTry) continue;
+        // Nothing recorded yet: no file is made just to prune it.
+        if (!store.isOpen() && lastSeq == 0) {
+            if (doPrune) {
+                std::lock_guard lock(FMutex);
+                FPruneNow = false;
+                nextPrune = Clock::now() + std::chrono::milliseconds(FOptions.PruneEveryMs);
+            }
+            continue;
+        }
         if (!store.isOpen()) {
             if (!openStore(store)) {
                 failedState(store);
