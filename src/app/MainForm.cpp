@@ -6,6 +6,7 @@
 #include "app/ImportSelector.h"
 #include "app/LibraryFlows.h"
 #include "app/PlayBinding.h"
+#include "app/HistoryWiring.h"
 #include "play/PlayRuntime.h"
 #include "app/TargetDeviceSelector.h"
 #include "app/TrafficMonitor.h"
@@ -426,6 +427,8 @@ void TMainForm::WireComms()
     FBinding = std::make_unique<TPlayBinding>(*FRuntime);
     connect(FRuntime, &TPlayRuntime::noted, FTraffic, &TTrafficMonitor::note);
     connect(FRuntime, &TPlayRuntime::failed, this, [](const QString& message) { ReportError(message); });
+    // The history records this runtime; its switch, button and drawer live in THistoryWiring.
+    FHistory = new THistoryWiring(*this, *FRuntime, FDataFolder, FSettings->CommunicationsPanel, *FDialogs);
     // Records name controls by their index in the played design.
     FTraffic->setControlLookup([this](int index) {
         TTrafficControl c;

@@ -34,6 +34,7 @@ class TLibraryFlows;
 class TLinkTransport;
 class TPlayBinding;
 class TPlayRuntime;
+class THistoryWiring;
 class TTargetDeviceSelector;
 class TTargetLink;
 class TShareDrawer;
@@ -124,6 +125,7 @@ public:
     TPlayRuntime& Runtime() const { return *FRuntime; }
     // "Share with browsers" (ShareDrawer.h).
     TShareDrawer* ShareDrawer() const { return FShareDrawer; }
+    THistoryWiring& History() const { return *FHistory; }
     TLibrary& Library() const { return *FLibraryFile; }
     QString ImportPath() const { return FImportPath; }
     QString ExportPath() const { return FImportPath; }
@@ -259,6 +261,7 @@ private:
     TLinkTransport* FLinkTransport = nullptr;
     TPlayRuntime* FRuntime = nullptr;
     TShareDrawer* FShareDrawer = nullptr;
+    THistoryWiring* FHistory = nullptr;
     TTargetLink* FLink = nullptr; // the runtime's
     std::unique_ptr<TPlayBinding> FBinding;
     std::unique_ptr<TLibrary> FLibraryFile;
