@@ -369,7 +369,7 @@ ls -A "$data" | tr '
 
         const QByteArrayList help{
             "Usage: panelforge",           "--export <NAME>", "Files:", "PanelforgeDB.xml",
-            "~panelforge_Panelforge.data", "30303",           "30302",  "Exit status:"};
+            "~panelforge_Panelforge.data", "30303",           "30302",  "Exit status:", "--serve APP", "--history APP"};
         QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QByteArrayList{};
         QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QByteArrayList{};
         QTest::newRow("--version")
