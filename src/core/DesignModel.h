@@ -66,6 +66,10 @@ struct TControlRec
     bool operator==(const TControlRec&) const = default;
 };
 
+// The float fields of a record are stored as whole numbers; every whole number up to this one
+// a 32-bit float holds exactly, so the editor offers no more than it and the library reads it back.
+inline constexpr qint32 MaxExactFloatField = 1 << 24;
+
 void InitControlRec(TControlRec& rec);
 
 // Design controls are told apart from everything else by this name prefix.

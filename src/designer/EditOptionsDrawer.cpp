@@ -322,8 +322,10 @@ void TEditOptionsDrawer::AddRow(TRow row)
         break;
     }
     case rStep: number(QStringLiteral("Tick Spacing"), QStringLiteral("Step"), 0, 100); break;
-    case rMinimum: number(QStringLiteral("Minimum Value"), QStringLiteral("MinimumValue"), 0, 4294967296.0); break;
-    case rMaximum: number(QStringLiteral("Maximum Value"), QStringLiteral("MaximumValue"), 1, 4294967296.0); break;
+    // No more than a saved library reads back exactly (a float field holds every whole number
+    // up to MaxExactFloatField); a larger value would be refused when the APP is loaded.
+    case rMinimum: number(QStringLiteral("Minimum Value"), QStringLiteral("MinimumValue"), 0, MaxExactFloatField); break;
+    case rMaximum: number(QStringLiteral("Maximum Value"), QStringLiteral("MaximumValue"), 1, MaxExactFloatField); break;
     case rXPoints: number(QStringLiteral("X-Axis Points"), QStringLiteral("XAxisPoints"), 2, 128); break;
     case rXSpacing: number(QStringLiteral("X-Axis Marker Spacing"), QStringLiteral("XAxisMarkerSpacing"), 0, 128); break;
     case rYSpacing: number(QStringLiteral("Y-Axis Marker Spacing"), QStringLiteral("YAxisMarkerSpacing"), 0, 128); break;

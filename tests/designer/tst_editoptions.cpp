@@ -9,6 +9,7 @@
 #include "designer/ColourBox.h"
 #include "designer/EditOptionsDrawer.h"
 #include "designer/SelectionFrame.h"
+#include "library/LibraryFormat.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TControlRec)
@@ -90,6 +93,8 @@ private slots:
     void spaceDisablesButStillWrites();
     void orientation();
     void fontSizeRange();
+    void valueRangeIsWhatTheLibraryReadsBack_data();
+    void valueRangeIsWhatTheLibraryReadsBack();
     void counterNamesNeverReused();
     void applyWritesEdits();
     void moveResizeAppliesAndFrames();
@@ -405,6 +410,65 @@ void TestEditOptions::fontSizeRange()
     TOpened small(r);
     small.designer->EditOptionsDoneButtonClick();
     QCOMPARE(qobject_cast<TFMXButton*>(small.control())->FontSize(), 6.f);
+}
+
+void TestEditOptions::valueRangeIsWhatTheLibraryReadsBack_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<float>("applied");
+    const double top = MaxExactFloatField;
+    for (const int kind : {int(otTrackBar), int(otLinearGauge)}) {
+        const QString k = CompTypeNames[kind];
+        for (const char* key : {"MinimumValue", "MaximumValue"}) {
+            auto row = [&](const char* what) -> QTestData& { return QTest::newRow((k + u' ' + key + u' ' + what).toUtf8().constData()); };
+            row("at the top") << kind << key << top << float(top);
+            row("one past") << kind << key << top + 1 << float(top);
+            row("int32 largest") << kind << key << 2147483647.0 << float(top);
+            row("2^32") << kind << key << 4294967296.0 << float(top);
+        }
+        auto row = [&](const char* what) -> QTestData& { return QTest::newRow((k + u' ' + what).toUtf8().constData()); };
+        row("MinimumValue below 0") << kind << "MinimumValue" << -1.0 << 0.f;
+        row("MaximumValue below 1") << kind << "MaximumValue" << 0.0 << 1.f;
+        row("Step at the top") << kind << "Step" << 100.0 << 100.f;
+        row("Step past it") << kind << "Step" << 4294967296.0 << 100.f;
+    }
+}
+
+// Minimum, Maximum and Tick Spacing hold nothing a saved library would refuse on loading: the
+// value typed is kept within the box, applied to the control, and saved and read back the same.
+void TestEditOptions::valueRangeIsWhatTheLibraryReadsBack()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(double, typed);
+    QFETCH(float, applied);
+    TOpened o(Rec(quint8(kind)));
+    QDoubleSpinBox* box = o.d->NumberOption(key);
+    QVERIFY(box);
+    box->setValue(typed);
+    o.d->EditOptionsDoneButton()->click();
+    TControlRec rec;
+    TControlFactory::CaptureControl(o.control(), rec);
+    const float got = key == u"MinimumValue" ? rec.MinimumValue
+                      : key == u"MaximumValue" ? rec.MaximumValue : rec.Step;
+    QCOMPARE(got, applied);
+
+    QString saved;
+    QXmlStreamWriter w(&saved);
+    WriteAppElement(w, QStringLiteral("Range"), TDesignSettings{}, {rec}, 1);
+    QXmlStreamReader r(saved);
+    while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
+    }
+    TCollectingSink back;
+    try {
+        ReadAppElement(r, back);
+    } catch (const TLibraryError& e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(back.controls.size(), 1);
+    QVERIFY(back.controls.first() == rec);
 }
 
 void TestEditOptions::counterNamesNeverReused()
