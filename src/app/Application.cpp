@@ -7,6 +7,7 @@
 #include "app/FirstRun.h"
 #include "app/MainForm.h"
 #include "app/ServeCommand.h"
+#include "app/TrafficLogWriter.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 #include "designer/Dialogs.h"
@@ -97,12 +98,14 @@ int RunPanelforge(int argc, char** argv)
     if (commandLine.SeedDemo) RunGuarded([&librarySeeded] { librarySeeded = SeedDemoLibrary(); });
 
     // The traffic log is opened before anything is sent, so it holds the first datagram too.
-    QFile trafficLog(commandLine.TrafficLog);
-    if (!commandLine.TrafficLog.isEmpty()
-        && !trafficLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "panelforge: cannot write the traffic log %s: %s\n",
-                     qPrintable(commandLine.TrafficLog), qPrintable(trafficLog.errorString()));
-        return 1;
+    QFile trafficLog;
+    if (!commandLine.TrafficLog.isEmpty()) {
+        const QString error = OpenTrafficLogFile(trafficLog, commandLine.TrafficLog);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "panelforge: cannot write the traffic log %s: %s\n",
+                         qPrintable(commandLine.TrafficLog), qPrintable(error));
+            return 1;
+        }
     }
 
     // Discovery starts before the window and ends after it; so does the link socket.

@@ -1,6 +1,6 @@
 #include "app/TrafficLogWriter.h"
 
-#include <QFileDevice>
+#include <QFile>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,8 +10,10 @@
 #include <deque>
 #include <mutex>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct TTrafficLogWriter::TShared
@@ -170,4 +172,32 @@ bool TTrafficLogWriter::flush(int ms)
     std::unique_lock lock(FShared->mutex);
     return FShared->empty.wait_for(lock, std::chrono::milliseconds(ms),
                                    [&] { return FShared->queue.empty() && !FShared->writing; });
+}
+
+QString OpenTrafficLogFile(QFile& file, const QString& path)
+{
+    // Opened non-blocking: a plain open of a FIFO waits for a reader, and of some devices for
+    // a line, and the window would never come up.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        // A FIFO nobody reads yet. Opened for reading too (Linux allows it on a FIFO and never
+        // waits), the lines wait in the pipe for the reader that comes; when the pipe is full
+        // the writer drops them and counts them, as for any stalled reader.
+        fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    // A FIFO or a device stays non-blocking: the writer polls before each write and retries
+    // what would block, so no write outlasts a stop's grace time.
+    if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return {};
 }

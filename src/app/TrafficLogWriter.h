@@ -15,13 +15,19 @@
 //   flush(ms)                  waits up to ms for the queue to empty (tests, shutdown).
 //   ~TTrafficLogWriter         writes what is queued for at most StopGraceMs, then stops.
 //   MaxQueuedLines, MaxQueuedBytes  the queue's bounds.
+//
+//   OpenTrafficLogFile(file, path)  opens the log's file without ever waiting (a FIFO with no
+//                              reader, a device waiting for a line): empty, or the reason.
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <thread>
 
+class QFile;
 class QIODevice;
+
+QString OpenTrafficLogFile(QFile& file, const QString& path);
 
 class TTrafficLogWriter
 {

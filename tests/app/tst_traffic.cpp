@@ -17,7 +17,11 @@
 #include "app/TrafficLogWriter.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <QGraphicsWidget>
@@ -150,6 +154,8 @@ private slots:
     void logHoldsOneJsonLinePerDatagram();
     void logNeverWaitsForAStalledReader();
     void logToAFullDeviceSaysSoOnce();
+    void logFileOpensWithoutWaiting_data();
+    void logFileOpensWithoutWaiting();
     void drawerOpensInEveryMode_data();
     void drawerOpensInEveryMode();
 };
@@ -480,6 +486,75 @@ void TestTraffic::logToAFullDeviceSaysSoOnce()
     ::close(savedStderr);
     errors.seek(0);
     QCOMPARE(errors.readAll(), QByteArray("panelforge: the traffic log could not be written: No space left on device\n"));
+}
+
+void TestTraffic::logFileOpensWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // empty: opens, and the log gets exactly the new lines
+    QTest::newRow("new file") << "new" << QString();
+    QTest::newRow("old file, emptied first") << "old" << QString();
+    QTest::newRow("FIFO nobody reads yet") << "fifo" << QString();
+    QTest::newRow("FIFO with a reader") << "fifo, reader" << QString();
+    QTest::newRow("a folder") << "folder" << QStringLiteral("Is a directory");
+}
+
+// The log's file opens at once whatever the path is (a FIFO's plain open would wait for a
+// reader, and the window with it); a reader that comes later gets every line from the first.
+void TestTraffic::logFileOpensWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("traffic.jsonl"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind.startsWith(u"fifo")) QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    if (kind == u"folder") QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("traffic.jsonl")));
+    if (kind == u"old") {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'o'));
+    }
+    int reader = -1;
+    auto openReader = [&] { reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
+    if (kind == u"fifo, reader") openReader();
+
+    QFile log;
+    auto opening = std::async(std::launch::async, [&] { return OpenTrafficLogFile(log, path); });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        openReader(); // lets the waiting open return before the test ends
+        opening.wait();
+        ::close(reader);
+        QFAIL("opening the log waited for a reader");
+    }
+    QCOMPARE(opening.get(), error);
+    if (!error.isEmpty()) return;
+
+    auto monitor = std::make_unique<TTrafficMonitor>();
+    monitor->openLog(&log);
+    QByteArray expected;
+    for (int size : {10, 20, 30}) {
+        monitor->datagram(Event(TTrafficKind::Message, size));
+        expected += monitor->logLine(monitor->at(monitor->size() - 1));
+    }
+    QVERIFY(monitor->flushLog(10000));
+    QCOMPARE(monitor->counters().LogDropped, quint64(0));
+    monitor.reset();
+    QByteArray got;
+    if (kind.startsWith(u"fifo")) {
+        if (reader < 0) openReader();
+        QVERIFY(reader >= 0);
+        char buf[4096];
+        for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, n);
+        ::close(reader);
+    } else {
+        log.close();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        got = f.readAll();
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestTraffic::drawerOpensInEveryMode_data()
