@@ -195,7 +195,8 @@ QString OpenTrafficLogFile(QFile& file, const QString& path)
     // A FIFO or a device stays non-blocking: the writer polls before each write and retries
     // what would block, so no write outlasts a stop's grace time.
     if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return file.errorString();
     }

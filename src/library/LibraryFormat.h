@@ -164,7 +164,7 @@ TAlphaColor ParseColor(const QString& s);
 qint32 ParseInteger(const QString& s);
 qint32 ParseIntegerIn(const QString& s, qint32 lowest, qint32 highest);
 quint8 ParseVarID(const QString& s, quint8 unchanged);
-inline constexpr qint32 MaxVarNum = 127;            // the editor's range, and the wire's
+inline constexpr qint32 MaxVarNum = 127; // the editor's range, and the wire's
 inline constexpr double MinUpdateInterval = 0.4;
 inline constexpr double MaxUpdateInterval = 3600;
 QString FormatFloatField(float v);

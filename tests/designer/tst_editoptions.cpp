@@ -422,13 +422,17 @@ void TestEditOptions::valueRangeIsWhatTheLibraryReadsBack_data()
     for (const int kind : {int(otTrackBar), int(otLinearGauge)}) {
         const QString k = CompTypeNames[kind];
         for (const char* key : {"MinimumValue", "MaximumValue"}) {
-            auto row = [&](const char* what) -> QTestData& { return QTest::newRow((k + u' ' + key + u' ' + what).toUtf8().constData()); };
+            auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow((k + u' ' + key + u' ' + what).toUtf8().constData());
+            };
             row("at the top") << kind << key << top << float(top);
             row("one past") << kind << key << top + 1 << float(top);
             row("int32 largest") << kind << key << 2147483647.0 << float(top);
             row("2^32") << kind << key << 4294967296.0 << float(top);
         }
-        auto row = [&](const char* what) -> QTestData& { return QTest::newRow((k + u' ' + what).toUtf8().constData()); };
+        auto row = [&](const char* what) -> QTestData& {
+            return QTest::newRow((k + u' ' + what).toUtf8().constData());
+        };
         row("MinimumValue below 0") << kind << "MinimumValue" << -1.0 << 0.f;
         row("MaximumValue below 1") << kind << "MaximumValue" << 0.0 << 1.f;
         row("Step at the top") << kind << "Step" << 100.0 << 100.f;
@@ -451,8 +455,9 @@ void TestEditOptions::valueRangeIsWhatTheLibraryReadsBack()
     o.d->EditOptionsDoneButton()->click();
     TControlRec rec;
     TControlFactory::CaptureControl(o.control(), rec);
-    const float got = key == u"MinimumValue" ? rec.MinimumValue
-                      : key == u"MaximumValue" ? rec.MaximumValue : rec.Step;
+    const float got = key == u"MinimumValue"   ? rec.MinimumValue
+                      : key == u"MaximumValue" ? rec.MaximumValue
+                                               : rec.Step;
     QCOMPARE(got, applied);
 
     QString saved;

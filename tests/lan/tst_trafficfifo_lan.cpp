@@ -57,7 +57,8 @@ void TestTrafficFifoLan::windowStartsWithALogNobodyReads()
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(qEnvironmentVariable("PANELFORGE_BUILD_DIR") + QStringLiteral("/src/app/panelforge"),
+    program.start(qEnvironmentVariable("PANELFORGE_BUILD_DIR") +
+                      QStringLiteral("/src/app/panelforge"),
                   {QStringLiteral("--traffic-log"), fifo});
     QVERIFY(program.waitForStarted(30000));
     const qint64 pid = program.processId();
@@ -70,13 +71,15 @@ void TestTrafficFifoLan::windowStartsWithALogNobodyReads()
     // The log is open with no reader at all: a waiting open never gets here.
     QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(pid, fifo), 60000);
     // Only now a reader: the discovery requests are there, from the first.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader =
+        ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(reader >= 0);
     auto closeReader = qScopeGuard([reader] { ::close(reader); });
     QByteArray got;
     auto lines = [&] {
         char buf[4096];
-        for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, n);
+        for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+            got.append(buf, n);
         return got.count('\n');
     };
     // The first requests go out while the window is made; the later ones come from its
