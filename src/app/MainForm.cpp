@@ -717,8 +717,7 @@ void TMainForm::FormResize()
     if (width() < minWidth) resize(minWidth, height());
     FState.DesktopCentreX = width() / 2;
     FState.DesktopCentreY = height() / 2;
-    FDesigner->Desktop()->SetSize(QSizeF(FView->width(), FView->height()));
-    FScene->setSceneRect(0, 0, FView->width(), FView->height());
+    FDesigner->FitDesktop(); // the view's size, or the design's where it reaches further
     PlaceCommsLossIndicator();
 }
 

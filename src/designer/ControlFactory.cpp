@@ -388,6 +388,7 @@ void TControlFactory::ResetControlsForMode()
             c->SetActive(false);
         }
     }
+    if (Hooks.ModeReset) Hooks.ModeReset();
 }
 
 void TControlFactory::RemoveAllControls()

@@ -35,6 +35,8 @@ struct TControlHooks
     std::function<void()> BuildEditOptions;
     // Every control made, by whatever path (the history records additions through it).
     std::function<void(QGraphicsWidget* control)> Created;
+    // Every control took the look of the current mode (ResetControlsForMode).
+    std::function<void()> ModeReset;
 };
 
 class TControlFactory

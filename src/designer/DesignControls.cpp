@@ -76,3 +76,31 @@ void TDesignControls::Reorder(const QList<QGraphicsWidget*>& order)
         if (FItems[i]->parentItem() == FItems[i + 1]->parentItem())
             FItems[i]->stackBefore(FItems[i + 1]);
 }
+
+QList<QGraphicsWidget*> StackedOrder(const QList<QGraphicsWidget*>& order,
+                                     const QList<QGraphicsWidget*>& chosen, TStacking how)
+{
+    QList<QGraphicsWidget*> out;
+    switch (how) {
+    case TStacking::BringToFront:
+    case TStacking::SendToBack: {
+        QList<QGraphicsWidget*> picked, rest;
+        for (QGraphicsWidget* c : order)
+            (chosen.contains(c) ? picked : rest).append(c);
+        out = how == TStacking::BringToFront ? rest + picked : picked + rest;
+        break;
+    }
+    case TStacking::BringForward:
+        out = order;
+        // From the top down, so that a chosen control never passes another chosen one.
+        for (qsizetype i = out.size() - 2; i >= 0; --i)
+            if (chosen.contains(out[i]) && !chosen.contains(out[i + 1])) out.swapItemsAt(i, i + 1);
+        break;
+    case TStacking::SendBackward:
+        out = order;
+        for (qsizetype i = 1; i < out.size(); ++i)
+            if (chosen.contains(out[i]) && !chosen.contains(out[i - 1])) out.swapItemsAt(i - 1, i);
+        break;
+    }
+    return out;
+}

@@ -1,12 +1,29 @@
 #pragma once
 // The design's controls in creation order: the design's component list. Saving walks it in
 // this order, loading appends in file order, and a control's index on the wire while playing
-// is its position here. Controls are found by their unique names ("PanelforgeID" + number).
+// is its position here. It is also the stacking, bottom to top: a later control lies over an
+// earlier one, and changing the stacking in design mode changes this order. Controls are found by
+// their unique names ("PanelforgeID" + number).
 
 #include <QGraphicsWidget>
 #include <QList>
 #include <QPointer>
 #include <QString>
+
+// Changes of the stacking: the chosen controls to the top, one step up (each past the next
+// control that is not chosen), one step down, to the bottom.
+enum class TStacking
+{
+    BringToFront,
+    BringForward,
+    SendBackward,
+    SendToBack
+};
+
+// The design order (bottom to top) after a stacking change; the chosen controls keep their
+// order among themselves.
+QList<QGraphicsWidget*> StackedOrder(const QList<QGraphicsWidget*>& order,
+                                     const QList<QGraphicsWidget*>& chosen, TStacking how);
 
 class TDesignControls
 {

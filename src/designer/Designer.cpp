@@ -4,10 +4,11 @@
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
+#include "designer/ControlDrag.h"
 #include "designer/DesignClipboard.h"
 #include "designer/DesignUndo.h"
-#include "designer/Dialogs.h"
 #include "designer/Desktop.h"
+#include "designer/Dialogs.h"
 #include "designer/EditOptionsDrawer.h"
 #include "designer/EditorActions.h"
 #include "designer/SelectionFrame.h"
@@ -18,6 +19,8 @@
 #include <QGraphicsView>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QUndoStack>
 
 TDesigner::TDesigner(TAppState& state, QWidget* window)
@@ -61,9 +64,40 @@ void TDesigner::WireEditing(QWidget* window)
 
     // Completed edits become steps of the history; a control made alone (ADD) is one.
     FFactory->Hooks.Created = [this](QGraphicsWidget* c) {
+        RefreshCursors();
         if (!FUndo->Batching())
             Commit(QStringLiteral("Add"), {c});
     };
+    FFactory->Hooks.ModeReset = [this] {
+        RefreshCursors();
+        RefreshHandles();
+        // The design scrolls while it is edited; played, the window shows what it holds.
+        if (FView) {
+            const Qt::ScrollBarPolicy bars = FState.DesignMode && !FState.TestMode
+                                                 ? Qt::ScrollBarAsNeeded
+                                                 : Qt::ScrollBarAlwaysOff;
+            FView->setHorizontalScrollBarPolicy(bars);
+            FView->setVerticalScrollBarPolicy(bars);
+            FitDesktop();
+        }
+    };
+
+    // Dragging controls, and the handles of a single selected control.
+    FDrag = new TControlDrag(FState, *FSelection, FDesktop, this);
+    FDrag->Enabled = FSelection->Selectable;
+    FDrag->SelectAlone = [this](QGraphicsWidget* c) {
+        FEditor->SelectControl(c->objectName());
+        if (FEditOptions->isOpen()) // it shows the selected control
+            FEditOptions->BuildEditOptions();
+    };
+    connect(FDrag, &TControlDrag::finished, this, [this](const QList<QGraphicsWidget*>& moved) {
+        Commit(QStringLiteral("Move"), moved);
+    });
+    connect(FSelection, &TSelectionSet::refreshed, this, &TDesigner::RefreshHandles);
+    connect(FEditor.get(), &TDesktopEditor::moveResizeStarted, this, &TDesigner::RefreshHandles);
+    connect(FEditor.get(), &TDesktopEditor::moveResizeEnded, this, &TDesigner::RefreshHandles);
+    connect(FEditor.get(), &TDesktopEditor::handlesReleased, this,
+            [this](QGraphicsWidget* c) { Commit(QStringLiteral("Resize"), {c}); });
     connect(FEditor->Selection1(), &TSelectionFrame::released, this, [this] {
         QGraphicsWidget* c = FEditor->Selected();
         if (!c)
@@ -76,7 +110,12 @@ void TDesigner::WireEditing(QWidget* window)
     });
     connect(FDesktop, &TDesktop::fillColorChanged, this,
             [this] { FUndo->Commit(QStringLiteral("Desktop Colour")); });
-    connect(FUndo.get(), &TDesignUndo::modifiedChanged, this, [this] { FSelection->Refresh(); });
+    // After every step, undo and redo, and a load: the marks follow, and the desktop grows
+    // with the design.
+    connect(FUndo.get(), &TDesignUndo::modifiedChanged, this, [this] {
+        FSelection->Refresh();
+        FitDesktop();
+    });
 
     FActions = new TEditorActions(window);
     FActions->Stack = FUndo->Stack();
@@ -84,12 +123,12 @@ void TDesigner::WireEditing(QWidget* window)
     FActions->Editing = [this] { return FState.DesignMode && !FState.TestMode; };
     FActions->SelectionCount = [this] { return int(FSelection->Controls().size()); };
     // Keys that remake or remove controls wait while the mouse holds an item (the frame in a
-    // drag or pull, a pressed control): that item would go on with a control the edit replaced.
+    // drag or pull, a pressed or dragged control): that item would go on with a control the
+    // edit replaced.
     const auto unlessHeld = [this](auto edit) {
         return [this, edit] {
             const QGraphicsScene* scene = FDesktop->scene();
-            if (!scene || !scene->mouseGrabberItem())
-                edit();
+            if ((!scene || !scene->mouseGrabberItem()) && !FDrag->Active()) edit();
         };
     };
     connect(FActions->Undo, &QAction::triggered, this, unlessHeld([this] { UndoStep(); }));
@@ -102,13 +141,53 @@ void TDesigner::WireEditing(QWidget* window)
     connect(FActions->SelectAll, &QAction::triggered, this, &TDesigner::SelectAll);
     connect(FActions->Escape, &QAction::triggered, this, &TDesigner::EscapeKey);
     connect(FActions->EditOptions, &QAction::triggered, this, &TDesigner::OpenEditOptions);
+    const std::pair<QAction*, TStacking> stacking[] = {
+        {FActions->BringToFront, TStacking::BringToFront},
+        {FActions->BringForward, TStacking::BringForward},
+        {FActions->SendBackward, TStacking::SendBackward},
+        {FActions->SendToBack, TStacking::SendToBack}};
+    for (const auto& [action, how] : stacking)
+        connect(action, &QAction::triggered, this, unlessHeld([this, how = how] { Restack(how); }));
     const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int i = 0; i < FActions->Nudges.size(); ++i)
         connect(FActions->Nudges[i], &QAction::triggered, this,
                 [this, i, steps] { Nudge(steps[i % 4][0], steps[i % 4][1], i >= 4); });
 }
 
-void TDesigner::AttachView(QGraphicsView* view) { FSelection->AttachView(view); }
+void TDesigner::AttachView(QGraphicsView* view)
+{
+    FView = view;
+    FSelection->AttachView(view);
+    FDrag->AttachView(view); // after the set: it sees a press first
+}
+
+void TDesigner::FitDesktop()
+{
+    if (!FView || !FDesktop) return;
+    // How far the design reaches, right and down.
+    QSizeF extent;
+    for (QGraphicsWidget* c : FControls.Items()) {
+        const QRectF r = TSelectionSet::ShownRect(c);
+        extent = extent.expandedTo(QSizeF(r.right(), r.bottom()));
+    }
+    // The view's whole area, less a scroll bar on the side where the other one will show.
+    const QSize whole = FView->size();
+    const int bar = FView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FView);
+    QSizeF size(whole);
+    const bool scrolls = FView->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+                         FView->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    if (scrolls) {
+        const bool wide = extent.width() > size.width();
+        const bool tall = extent.height() > size.height();
+        if (wide || tall) {
+            if (tall || extent.height() > size.height() - bar) size.rwidth() -= bar;
+            if (wide || extent.width() > size.width()) size.rheight() -= bar;
+        }
+        size = size.expandedTo(extent);
+    }
+    FDesktop->SetSize(size);
+    if (QGraphicsScene* scene = FDesktop->scene()) scene->setSceneRect(QRectF(QPointF(0, 0), size));
+}
 
 void TDesigner::Commit(const QString& verb, const QList<QGraphicsWidget*>& controls)
 {
@@ -301,6 +380,39 @@ void TDesigner::Align(TAlign how)
     FUndo->Commit(distribute ? AlignCaption(how) : QStringLiteral("Align ") + AlignCaption(how));
 }
 
+void TDesigner::Restack(TStacking how)
+{
+    const QList<QGraphicsWidget*> controls = FSelection->Controls();
+    if (controls.isEmpty()) return;
+    FControls.Reorder(StackedOrder(FControls.Items(), controls, how));
+    FSelection->Refresh();
+    static const QString verbs[] = {
+        QStringLiteral("Bring to Front"), QStringLiteral("Bring Forward"),
+        QStringLiteral("Send Backward"), QStringLiteral("Send to Back")};
+    Commit(verbs[int(how)], controls);
+}
+
+void TDesigner::RefreshHandles()
+{
+    QGraphicsWidget* single = nullptr;
+    if (FSelection->Selectable && FSelection->Selectable()) {
+        const QList<QGraphicsWidget*> controls = FSelection->Controls();
+        if (controls.size() == 1) single = controls.first();
+    }
+    FEditor->ShowHandles(single);
+}
+
+void TDesigner::RefreshCursors()
+{
+    const bool editing = FState.DesignMode && !FState.TestMode;
+    for (QGraphicsWidget* c : FControls.Items()) {
+        if (editing)
+            c->setCursor(Qt::SizeAllCursor);
+        else
+            c->unsetCursor();
+    }
+}
+
 void TDesigner::OpenEditOptions()
 {
     if (!FEditor->Selected())
@@ -337,6 +449,10 @@ QMenu* TDesigner::ShowContextMenu(QPointF at, QPoint globalPos)
     paste->setEnabled(FActions->Paste->isEnabled() && FClipboard->CanPaste());
     menu->addAction(FActions->Duplicate);
     menu->addAction(FActions->Delete);
+    menu->addSeparator();
+    for (QAction* a : {FActions->BringToFront, FActions->BringForward, FActions->SendBackward,
+                       FActions->SendToBack})
+        menu->addAction(a);
     menu->addSeparator();
     QMenu* align = menu->addMenu(QStringLiteral("Align"));
     align->setObjectName(QStringLiteral("AlignMenu"));

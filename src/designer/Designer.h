@@ -32,6 +32,7 @@ class QMenu;
 class QWidget;
 class TAddOptionsDrawer;
 class TColourSelectorDrawer;
+class TControlDrag;
 class TDesignClipboard;
 class TDesignUndo;
 class TEditOptionsDrawer;
@@ -70,8 +71,14 @@ public:
     TDesignClipboard& Clipboard() { return *FClipboard; }
     TSelectionSet& Selection() { return *FSelection; }
     TEditorActions& Actions() { return *FActions; }
-    // The desktop view whose mouse selects several controls and opens the context menu.
+    // Moving controls by dragging them.
+    TControlDrag& Drag() { return *FDrag; }
+    // The desktop view whose mouse selects several controls, drags them and opens the context
+    // menu.
     void AttachView(QGraphicsView* view);
+    // The desktop as large as the view, or as the design where it reaches further (the view
+    // then scrolls); called when the view's size changes, and by the designer after edits.
+    void FitDesktop();
     // Whether a drawer is open over the desktop (Escape then closes it instead). Defaults to
     // the designer's own drawers.
     std::function<bool()> AnyDrawerOpen;
@@ -93,6 +100,8 @@ public:
     // By a grid step onto the grid, or (fine) by one pixel; dx, dy are -1, 0 or 1.
     void Nudge(int dx, int dy, bool fine);
     void Align(TAlign how);
+    // The selected controls up or down the stacking (the design order).
+    void Restack(TStacking how);
     // Edit Options for the control selected last.
     void OpenEditOptions();
     // The context menu at a desktop point; it is open (not modal) when this returns.
@@ -107,6 +116,10 @@ private:
     void StopMoving();
     void RemoveSelection(const QString& verb);
     void SelectMade(const QList<QGraphicsWidget*>& made, const QString& verb);
+    // The handles around a single selected control, in design mode when nothing is framed.
+    void RefreshHandles();
+    // The pointer over a control says that a press moves it (design mode only).
+    void RefreshCursors();
 
     TAppState& FState;
     QPointer<TDesktop> FDesktop; // the scene may free it first
@@ -120,5 +133,7 @@ private:
     std::unique_ptr<TDesignClipboard> FClipboard;
     TSelectionSet* FSelection = nullptr;
     TEditorActions* FActions = nullptr;
+    TControlDrag* FDrag = nullptr;
+    QPointer<QGraphicsView> FView;
     QPointer<QMenu> FMenu;
 };

@@ -19,6 +19,15 @@ TDesktopEditor::TDesktopEditor(TAppState& state, TDesktop* desktop, TDesignContr
     FFrame->setEnabled(false);
     connect(FFrame, &TSelectionFrame::changed, this, &TDesktopEditor::TrackSelectionFrame);
     connect(FFrame, &TSelectionFrame::released, this, &TDesktopEditor::FrameReleased);
+    FHandles = new TSelectionFrame(desktop);
+    FHandles->setObjectName(QStringLiteral("SelectionHandles"));
+    FHandles->SetGripsOnly(true);
+    FHandles->setVisible(false);
+    connect(FHandles, &TSelectionFrame::changed, this, &TDesktopEditor::TrackHandles);
+    connect(FHandles, &TSelectionFrame::released, this, [this] {
+        FitHandles();
+        if (FHandled) emit handlesReleased(FHandled);
+    });
 }
 
 TControlRec TDesktopEditor::ControlTemplate(quint8 kind, int cx, int cy, double g)
@@ -115,7 +124,6 @@ QGraphicsWidget* TDesktopEditor::Selected() const
 
 bool TDesktopEditor::SelectControl(const QString& name)
 {
-    emit selectionReplaced();
     FState.SelectedName.clear();
     FState.SelectedControl = nullptr;
     if (name.isEmpty()) {
@@ -123,13 +131,12 @@ bool TDesktopEditor::SelectControl(const QString& name)
         FFrame->setVisible(false);
         FFrame->SetEdges(-1, -1, -1, -1);
         SetControlsEnabled(true, QString());
-        return false;
+    } else {
+        FState.SelectedControl = FControls.Find(name);
+        if (FState.SelectedControl) FState.SelectedName = name;
     }
-    FState.SelectedControl = FControls.Find(name);
-    if (!FState.SelectedControl)
-        return false;
-    FState.SelectedName = name;
-    return true;
+    emit selectionReplaced();
+    return FState.SelectedControl != nullptr;
 }
 
 void TDesktopEditor::SetControlsEnabled(bool value, const QString& exceptName)
@@ -185,13 +192,19 @@ void TDesktopEditor::BeginMoveResize()
     FFrame->setEnabled(true);
 }
 
-void TDesktopEditor::SnapToFrame(QGraphicsWidget* c, const QRectF& frame) const
+void TDesktopEditor::SnapToFrame(QGraphicsWidget* c, const QRectF& frame, bool snap) const
 {
     const double g = FState.GridSize;
-    const int top = SnapUpToGrid(RoundHalfEvenToInt(frame.top()), g);
-    const int left = SnapUpToGrid(RoundHalfEvenToInt(frame.left()), g);
-    const int right = SnapDownToGrid(RoundHalfEvenToInt(frame.right()), g);
-    const int bottom = SnapDownToGrid(RoundHalfEvenToInt(frame.bottom()), g);
+    int top = RoundHalfEvenToInt(frame.top()) + 2;
+    int left = RoundHalfEvenToInt(frame.left()) + 2;
+    int right = RoundHalfEvenToInt(frame.right()) - 2;
+    int bottom = RoundHalfEvenToInt(frame.bottom()) - 2;
+    if (snap) {
+        top = SnapUpToGrid(RoundHalfEvenToInt(frame.top()), g);
+        left = SnapUpToGrid(RoundHalfEvenToInt(frame.left()), g);
+        right = SnapDownToGrid(RoundHalfEvenToInt(frame.right()), g);
+        bottom = SnapDownToGrid(RoundHalfEvenToInt(frame.bottom()), g);
+    }
     int w = right - left;
     int h = bottom - top;
     if (TControlFactory::KindOf(c) == otLED)
@@ -217,6 +230,44 @@ void TDesktopEditor::FrameReleased()
     if (!FFrame->isEnabled() || !c)
         return;
     FFrame->SetBounds(QRectF(c->pos(), c->size()).adjusted(-2, -2, 2, 2));
+}
+
+void TDesktopEditor::ShowHandles(QGraphicsWidget* control)
+{
+    if (control != FHandled) {
+        disconnect(FHandleWatch);
+        FHandled = control;
+        if (control)
+            FHandleWatch = connect(control, &QGraphicsWidget::geometryChanged, this,
+                                   &TDesktopEditor::FitHandles);
+    }
+    FitHandles();
+}
+
+void TDesktopEditor::FitHandles()
+{
+    QGraphicsWidget* c = FHandled;
+    if (!c || FControls.IndexOf(c) < 0) {
+        FHandles->setVisible(false);
+        return;
+    }
+    // Around the control's own box (a label's too: that is where it takes the mouse).
+    FHandles->SetBounds(QRectF(c->pos(), c->size()).adjusted(-2, -2, 2, 2));
+    const quint8 kind = TControlFactory::KindOf(c);
+    const bool turns =
+        kind == otTrackBar || kind == otLabel || kind == otLinearGauge || kind == otGraph;
+    FHandles->SetRotationAngle(turns ? c->rotation() : 0);
+    FHandles->setVisible(true);
+}
+
+void TDesktopEditor::TrackHandles()
+{
+    QGraphicsWidget* c = FHandled;
+    if (!c || !FHandles->isVisible() || FControls.IndexOf(c) < 0) return;
+    // A press alone, or a pull back to where it started, leaves the control as it was, on the
+    // grid or not.
+    const bool unmoved = FHandles->Bounds() == FHandles->PressBounds();
+    SnapToFrame(c, FHandles->Bounds(), !unmoved && !(FHandles->Modifiers() & Qt::AltModifier));
 }
 
 void TDesktopEditor::FrameLabelByText(QGraphicsWidget* label)

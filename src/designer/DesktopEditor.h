@@ -4,14 +4,18 @@
 // or pulled, the enabling of the controls while one is moved, and deletion.
 //
 // The toolbar belongs to the main window: it follows moveResizeStarted()/moveResizeEnded().
+//
+// Outside moving, a single selected control shows handles: the grips of the frame alone,
+// which resize it directly, snapped as the frame snaps (Alt: whole pixels, no grid).
 
 #include "core/AppState.h"
 #include "core/DesignModel.h"
 
+#include <QGraphicsWidget>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-class QGraphicsWidget;
 class TControlFactory;
 class TDesignControls;
 class TDesktop;
@@ -25,6 +29,11 @@ public:
                    TControlFactory& factory, QObject* parent = nullptr);
 
     TSelectionFrame* Selection1() const { return FFrame; }
+    // The grips around a single selected control (hidden when there is none).
+    TSelectionFrame* Handles() const { return FHandles; }
+    // Shows the handles around this control (null: hides them); they follow its place, size
+    // and turn from now on.
+    void ShowHandles(QGraphicsWidget* control);
 
     // The record of a new control of a kind, placed from the desktop centre on the grid.
     static TControlRec ControlTemplate(quint8 kind, int centreX, int centreY, double gridSize);
@@ -54,6 +63,8 @@ public:
 signals:
     // SelectControl replaced the selection (a plain click, Done, Delete, ...).
     void selectionReplaced();
+    // A pull at the handles ended; the control may have a new size.
+    void handlesReleased(QGraphicsWidget* control);
     // DONE shown; ADD, Settings and Test hidden.
     void moveResizeStarted();
     // DONE hidden; ADD, Settings and Test shown; the ADD drawer hidden.
@@ -62,14 +73,19 @@ signals:
 private:
     // The frame FitSelectionFrame puts around a control, unrotated, in desktop coordinates.
     static QRectF FrameBoundsOf(const QGraphicsWidget* c);
-    // The control on the grid inside a frame of these bounds.
-    void SnapToFrame(QGraphicsWidget* c, const QRectF& frame) const;
+    // The control on the grid inside a frame of these bounds; without snap, in whole pixels.
+    void SnapToFrame(QGraphicsWidget* c, const QRectF& frame, bool snap = true) const;
+    void TrackHandles();
+    void FitHandles();
 
     TAppState& FState;
     TDesktop* FDesktop;
     TDesignControls& FControls;
     TControlFactory& FFactory;
     TSelectionFrame* FFrame;
+    TSelectionFrame* FHandles;
+    QPointer<QGraphicsWidget> FHandled;
+    QMetaObject::Connection FHandleWatch;
     bool FMoving = false;
     QMetaObject::Connection FMoveWatch; // a moved control's place and size are saved with it
 };

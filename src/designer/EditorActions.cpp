@@ -30,6 +30,23 @@ TEditorActions::TEditorActions(QWidget* window) : QObject(window), FWindow(windo
                      QStringLiteral("SelectAllAction"));
     Escape = Make(QStringLiteral("Clear Selection"), {QKeySequence(Qt::Key_Escape)}, QStringLiteral("EscapeAction"));
     EditOptions = Make(QStringLiteral("Edit Options..."), {}, QStringLiteral("EditOptionsAction"));
+    // Shift with a bracket gives a brace on many layouts; either spelling of the key works.
+    BringToFront = Make(QStringLiteral("Bring to Front"),
+                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
+                         QKeySequence(Qt::CTRL | Qt::Key_BraceRight),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BraceRight)},
+                        QStringLiteral("BringToFrontAction"));
+    BringForward =
+        Make(QStringLiteral("Bring Forward"), {QKeySequence(Qt::CTRL | Qt::Key_BracketRight)},
+             QStringLiteral("BringForwardAction"));
+    SendBackward =
+        Make(QStringLiteral("Send Backward"), {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)},
+             QStringLiteral("SendBackwardAction"));
+    SendToBack = Make(QStringLiteral("Send to Back"),
+                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
+                       QKeySequence(Qt::CTRL | Qt::Key_BraceLeft),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BraceLeft)},
+                      QStringLiteral("SendToBackAction"));
     const Qt::Key arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
     const char* names[] = {"Left", "Right", "Up", "Down"};
     for (int fine = 0; fine < 2; ++fine)
@@ -91,7 +108,8 @@ void TEditorActions::Refresh()
     Redo->setEnabled(editing && Stack && Stack->canRedo());
     Undo->setText(Stack && Stack->canUndo() ? QStringLiteral("Undo ") + Stack->undoText() : QStringLiteral("Undo"));
     Redo->setText(Stack && Stack->canRedo() ? QStringLiteral("Redo ") + Stack->redoText() : QStringLiteral("Redo"));
-    for (QAction* a : {Cut, Copy, Duplicate, Delete, EditOptions})
+    for (QAction* a : {Cut, Copy, Duplicate, Delete, EditOptions, BringToFront, BringForward,
+                       SendBackward, SendToBack})
         a->setEnabled(editing && selected > 0);
     Paste->setEnabled(editing); // reading the clipboard on every key would cost too much
     for (QAction* a : Nudges)

@@ -1,7 +1,7 @@
 #pragma once
 // The designer's keys and its context menu as actions of the main window: undo and redo, the
-// clipboard, delete, select all, Escape, the arrow-key nudges, align and distribute, and the
-// window's own keys (save, new, open, export, test). The actions only say what was asked;
+// clipboard, delete, select all, Escape, stacking, the arrow-key nudges, align and distribute,
+// and the window's own keys (save, new, open, export, test). The actions only say what was asked;
 // the designer and the main window connect them to the work.
 //
 // Keys do nothing while a text field has the focus (the field keeps its own keys) and outside
@@ -43,6 +43,11 @@ public:
     QAction* SelectAll;
     QAction* Escape;
     QAction* EditOptions;
+    // Stacking: to the top, one up, one down, to the bottom.
+    QAction* BringToFront;
+    QAction* BringForward;
+    QAction* SendBackward;
+    QAction* SendToBack;
     // Left, right, up, down by a grid step, then the same by one pixel (Shift).
     QList<QAction*> Nudges;
     QAction* Save;

@@ -36,16 +36,45 @@ void TSelectionFrame::SetRotationAngle(qreal degrees)
     setRotation(degrees);
 }
 
+void TSelectionFrame::SetGripsOnly(bool on)
+{
+    prepareGeometryChange();
+    FGripsOnly = on;
+    FGrip = on ? HandleGripSize : GripSize;
+    update();
+}
+
+namespace {
+// The grips sit on the corners and on the middle of each edge.
+QList<QPointF> GripCentres(QSizeF s)
+{
+    const qreal w = s.width(), h = s.height();
+    return {QPointF(0, 0), QPointF(w / 2, 0), QPointF(w, 0), QPointF(w, h / 2),
+            QPointF(w, h), QPointF(w / 2, h), QPointF(0, h), QPointF(0, h / 2)};
+}
+} // namespace
+
+QRectF TSelectionFrame::GripRect(const QPointF& c) const
+{
+    return QRectF(c.x() - FGrip / 2, c.y() - FGrip / 2, FGrip, FGrip);
+}
+
 QRectF TSelectionFrame::boundingRect() const
 {
-    const qreal g = GripSize / 2 + 1;
+    const qreal g = FGrip / 2 + 1;
     return QRectF(QPointF(0, 0), FSize).adjusted(-g, -g, g, g);
 }
 
 QPainterPath TSelectionFrame::shape() const
 {
     QPainterPath p;
-    p.addRect(QRectF(QPointF(0, 0), FSize).adjusted(-GripSize / 2, -GripSize / 2, GripSize / 2, GripSize / 2));
+    if (FGripsOnly) {
+        for (const QPointF& c : GripCentres(FSize))
+            p.addRect(GripRect(c));
+        p.setFillRule(Qt::WindingFill);
+        return p;
+    }
+    p.addRect(QRectF(QPointF(0, 0), FSize).adjusted(-FGrip / 2, -FGrip / 2, FGrip / 2, FGrip / 2));
     return p;
 }
 
@@ -56,17 +85,16 @@ void TSelectionFrame::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(QPointF(0.5, 0.5), FSize - QSizeF(1, 1)));
-    // The grips: small squares centred in their 15-pixel hit areas on corners and edge middles.
-    const qreal w = FSize.width(), h = FSize.height(), d = GripSize - 6;
-    painter->setBrush(Qt::black);
-    for (const QPointF c : {QPointF(0, 0), QPointF(w / 2, 0), QPointF(w, 0), QPointF(w, h / 2),
-                            QPointF(w, h), QPointF(w / 2, h), QPointF(0, h), QPointF(0, h / 2)})
+    // The grips: small squares centred in their hit areas on corners and edge middles.
+    const qreal d = GripSize - 6;
+    painter->setBrush(FGripsOnly ? QBrush(Qt::white) : QBrush(Qt::black));
+    for (const QPointF& c : GripCentres(FSize))
         painter->drawRect(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
 }
 
 int TSelectionFrame::HitTest(const QPointF& p) const
 {
-    const qreal g = GripSize / 2;
+    const qreal g = FGrip / 2;
     const qreal w = FSize.width(), h = FSize.height();
     auto near = [g](qreal a, qreal b) { return qAbs(a - b) <= g; };
     const bool inX = p.x() >= -g && p.x() <= w + g;
@@ -81,8 +109,7 @@ int TSelectionFrame::HitTest(const QPointF& p) const
         e |= atL ? eLeft : eRight;
     if ((atT || atB) && (atL || atR || atMX))
         e |= atT ? eTop : eBottom;
-    if (e != eNone)
-        return e;
+    if (e != eNone || FGripsOnly) return e;
     return QRectF(QPointF(0, 0), FSize).contains(p) ? eMove : eNone;
 }
 
@@ -100,6 +127,7 @@ void TSelectionFrame::mousePressEvent(QGraphicsSceneMouseEvent* event)
     }
     FStart = Bounds();
     FPressAt = ParentPos(event);
+    FModifiers = event->modifiers();
     event->accept();
     emit changed();
 }
@@ -108,6 +136,7 @@ void TSelectionFrame::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     if (FDrag == eNone)
         return;
+    FModifiers = event->modifiers();
     const QPointF d = ParentPos(event) - FPressAt;
     QRectF r = FStart;
     if (FDrag == eMove) {
@@ -140,6 +169,10 @@ void TSelectionFrame::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
 void TSelectionFrame::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     const int e = HitTest(event->pos());
+    if (e == eNone && FGripsOnly) {
+        unsetCursor(); // between the grips the control below says what a press does
+        return;
+    }
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (e == eMove)
         shape = Qt::SizeAllCursor;

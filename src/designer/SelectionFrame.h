@@ -4,6 +4,10 @@
 // ratio. It turns about its centre like a control. It reports every change while it is
 // pressed, dragged, pulled and released, so the framed control can follow it live; it does
 // not snap itself.
+//
+// With grips only (the handles around a single selected control) it answers the mouse on its
+// eight grips alone, which are smaller there so that a small control can still be taken by
+// its middle: a press anywhere else reaches whatever lies below it.
 
 #include <QGraphicsObject>
 
@@ -14,7 +18,18 @@ public:
     static constexpr qreal GripSize = 15;
     static constexpr qreal MinSize = 30;
 
+    // The grips of the handles around a single selected control.
+    static constexpr qreal HandleGripSize = 9;
+
     explicit TSelectionFrame(QGraphicsItem* parent = nullptr);
+
+    // Only the grips take the mouse; they are HandleGripSize wide.
+    void SetGripsOnly(bool on);
+    bool GripsOnly() const { return FGripsOnly; }
+    // While pressed: the bounds at the press and the keys held at the last mouse event.
+    QRectF PressBounds() const { return FStart; }
+    Qt::KeyboardModifiers Modifiers() const { return FModifiers; }
+    bool Held() const { return FDrag != eNone; }
 
     // Unrotated bounds in the parent's coordinates.
     QRectF Bounds() const { return QRectF(pos(), FSize); }
@@ -48,7 +63,12 @@ private:
     int HitTest(const QPointF& local) const;
     QPointF ParentPos(const QGraphicsSceneMouseEvent* event) const;
 
+    QRectF GripRect(const QPointF& centre) const;
+
     QSizeF FSize;
+    qreal FGrip = GripSize;
+    bool FGripsOnly = false;
+    Qt::KeyboardModifiers FModifiers;
     int FDrag = eNone;
     QRectF FStart;
     QPointF FPressAt;

@@ -3,6 +3,7 @@
 #include "designer/ControlFactory.h"
 #include "designer/DesignControls.h"
 #include "designer/Desktop.h"
+#include "designer/SelectionFrame.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -93,8 +94,6 @@ QStringList TSelectionSet::Names() const
 
 void TSelectionSet::Forget()
 {
-    if (FNames.isEmpty())
-        return;
     FNames.clear();
     Refresh();
 }
@@ -141,6 +140,7 @@ void TSelectionSet::Refresh()
     FNames.removeIf([this](const QString& n) { return !FControls.Find(n); });
     if (FMarks)
         FMarks->update();
+    emit refreshed();
 }
 
 QRectF TSelectionSet::ShownRect(const QGraphicsWidget* c)
@@ -211,6 +211,9 @@ bool TSelectionSet::eventFilter(QObject* watched, QEvent* event)
         }
         if (e->button() != Qt::LeftButton || !Selectable || !Selectable())
             return false;
+        // The grips of the handles take their own presses, also where they stand out of the
+        // control onto the empty desktop.
+        if (dynamic_cast<TSelectionFrame*>(FView->itemAt(e->position().toPoint()))) return false;
         const QPointF p = DesktopPoint(e->position().toPoint());
         QGraphicsWidget* hit = ControlAt(p);
         const bool shift = e->modifiers() & Qt::ShiftModifier;

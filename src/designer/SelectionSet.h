@@ -52,7 +52,7 @@ public:
     // The set becomes these controls (with add: these join it); the last becomes the
     // selected control.
     void Select(const QList<QGraphicsWidget*>& controls, bool add = false);
-    // Repaints the marks after the members moved.
+    // Repaints the marks after the members moved (or the selection changed).
     void Refresh();
 
     // The topmost design control under a desktop point, or null.
@@ -63,6 +63,8 @@ public:
     static QRectF ShownRect(const QGraphicsWidget* control);
 
 signals:
+    // The set or the place of its members may have changed (Refresh).
+    void refreshed();
     // Shift+click changed the selected control.
     void toggled();
     // A rubber band touched nothing: the selection is to be cleared.

@@ -6,8 +6,7 @@
 #include "app/LibraryFlows.h"
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
-#include "common/FakeNetwork.h"
-#include "common/RecordingDialogs.h"
+#include "common/EditingWindow.h"
 #include "core/WindowState.h"
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ColourBox.h"
@@ -41,133 +40,31 @@
 #include <memory>
 
 namespace {
-TControlRec Rec(quint8 kind, float x, float y, float w, float h)
-{
-    TControlRec r;
-    r.CompType = kind;
-    r.X = x;
-    r.Y = y;
-    r.width = w;
-    r.height = h;
-    r.Text = QStringLiteral("caption");
-    return r;
-}
-
 enum Edit {
     AddFromDrawer, DragFrame, NudgeKeys, DeleteKey, CopyPaste, Duplicate, Cut, AlignFromMenu,
     EditOptionsText, DesktopColour, Orientation, ReadbackInterval, SelectAllDelete
 };
 
-// Controls every row starts from: A and B buttons, C an LED, all on the grid of 10.
+// Inside the controls every row starts from (AddStartControls).
 const QPointF A(82, 52), B(72, 132), C(217, 37);
 } // namespace
 
-class TestEditing : public QObject
+class TestEditing : public TEditingWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FHome;
-    RecordingDialogs FDialogs;
-    std::vector<std::unique_ptr<FakeNetwork>> FNets;
-
-    std::unique_ptr<TMainForm> Make(const QString& appParam = QString(), const QString& folder = "data")
-    {
-        FNets.push_back(std::make_unique<FakeNetwork>());
-        TMainForm::Options o;
-        o.AppParam = appParam;
-        o.Dialogs = &FDialogs;
-        o.Comms = FNets.back()->Comms.get();
-        o.LinkTransport = &FNets.back()->Link;
-        o.DataFolder = FHome->path() + "/" + folder + "/Kestrune";
-        o.ImportPath = FHome->path() + "/Downloads";
-        o.DesktopFolder = FHome->path() + "/Desktop";
-        o.ExecutableBaseName = QStringLiteral("Panelforge");
-        auto form = std::make_unique<TMainForm>(o);
-        form->show();
-        Activate(*form);
-        return form;
-    }
-    static void Activate(TMainForm& f)
-    {
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        f.DesktopView()->setFocus();
-    }
-    static void AddStartControls(TMainForm& f)
-    {
-        f.CreateControl(Rec(otButton, 22, 22, 120, 60));
-        f.CreateControl(Rec(otButton, 22, 112, 100, 40));
-        f.CreateControl(Rec(otLED, 202, 22, 30, 30));
-        f.SelectNone(); // clickable, as after a load
-    }
-    // The workspace as the program keeps it between runs.
-    static QByteArray Stream(TMainForm& f)
-    {
-        f.SaveWindowState();
-        return f.StateStore().load(f.WindowStateBlock());
-    }
-    static void Key(TMainForm& f, int key, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(f.DesktopView()->viewport(), Qt::Key(key), m);
-    }
-    static void Mouse(TMainForm& f, QEvent::Type type, QPointF desktopPoint, Qt::MouseButton button,
-                      Qt::MouseButtons buttons, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QGraphicsView* v = f.DesktopView();
-        const QPointF p = v->mapFromScene(f.Designer().Desktop()->mapToScene(desktopPoint));
-        QMouseEvent e(type, p, v->viewport()->mapToGlobal(p), button, buttons, m);
-        QApplication::sendEvent(v->viewport(), &e);
-    }
-    static void Click(TMainForm& f, QPointF p, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        Mouse(f, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, m);
-        Mouse(f, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, m);
-    }
-    static void Drag(TMainForm& f, QPointF from, QPointF to, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        Mouse(f, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, m);
-        const int steps = 10;
-        for (int i = 1; i <= steps; ++i)
-            Mouse(f, QEvent::MouseMove, from + (to - from) * (qreal(i) / steps), Qt::NoButton, Qt::LeftButton, m);
-        Mouse(f, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, m);
-    }
-    static QMenu* RightClick(TMainForm& f, QPointF p)
-    {
-        Mouse(f, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-        Mouse(f, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
-        return f.findChild<QMenu*>(QStringLiteral("DesktopContextMenu"));
-    }
-    static QAction* MenuAction(QMenu* menu, const QString& text)
-    {
-        QList<QMenu*> menus = menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
-        menus.prepend(menu);
-        for (QMenu* m : menus)
-            for (QAction* a : m->actions())
-                if (a->text().section(u'\t', 0, 0) == text) return a;
-        return nullptr;
-    }
     static QPushButton* EditOptionsButton(TMainForm& f, const QString& text)
     {
         for (QPushButton* b : f.EditOptions()->findChildren<QPushButton*>())
             if (b->text() == text && b->isVisible()) return b;
         return nullptr;
     }
-    static QStringList Selected(TMainForm& f) { return f.Designer().Selection().Names(); }
-    static QStringList Names(TMainForm& f)
-    {
-        QStringList out;
-        for (QGraphicsWidget* c : f.DesignControlList()) out << c->objectName();
-        return out;
-    }
 
 private slots:
     void initTestCase() { Drawer::setSlideMilliseconds(0); }
     void init()
     {
-        FHome = std::make_unique<QTemporaryDir>();
-        QVERIFY(FHome->isValid());
-        FDialogs.messages.clear();
-        FDialogs.pending.clear();
+        ResetHome();
         QGuiApplication::clipboard()->clear();
     }
     void cleanup() { FNets.clear(); }
@@ -571,8 +468,11 @@ private slots:
         QStringList texts;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) texts << a->text().section(u'\t', 0, 0);
-        QCOMPARE(texts, (QStringList{"Undo Add LED3", "Redo", "Cut", "Copy", "Paste", "Duplicate", "Delete",
-                                     "Align", "Edit Options...", "Select All"}));
+        QCOMPARE(texts, (QStringList{"Undo Add LED3", "Redo", "Cut", "Copy", "Paste", "Duplicate",
+                                     "Delete", "Bring to Front", "Bring Forward", "Send Backward",
+                                     "Send to Back", "Align", "Edit Options...", "Select All"}));
+        QCOMPARE(MenuAction(menu, "Bring to Front")->shortcut(), QKeySequence("Ctrl+Shift+]"));
+        QCOMPARE(MenuAction(menu, "Send Backward")->shortcut(), QKeySequence("Ctrl+["));
         QCOMPARE(MenuAction(menu, "Copy")->shortcut(), QKeySequence(QKeySequence::Copy));
         QVERIFY(!MenuAction(menu, "Left Edges")->isEnabled()); // one control selected
         MenuAction(menu, "Edit Options...")->trigger();
@@ -637,7 +537,7 @@ private slots:
         f->Settings()->CurrentAppName->setText("Tank Demo");
         QCOMPARE(f->windowTitle(), QString("Tank Demo[*] - Panelforge"));
         Key(*f, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(FDialogs.messages.last(), QString("APP Design  : Tank Demo\n\r\n\rSaved to Library"));
+        QVERIFY(FDialogs.messages.isEmpty()); // the marker and a passing line say it, no box
         QVERIFY(!f->isWindowModified());
         Click(*f, A, Qt::ShiftModifier);
         Key(*f, Qt::Key_Right);
