@@ -5,6 +5,8 @@
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "app/StatusNote.h"
+#include "core/DesignModel.h"
 #include "designer/DesignUndo.h"
 #include "designer/Designer.h"
 #include "designer/Dialogs.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -64,9 +68,11 @@ void TLibraryFlows::ConfirmDiscardChanges(const QString& message, std::function<
         action();
         return;
     }
-    FForm.Dialogs().confirm(message, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                            [action](QMessageBox::StandardButton answer) {
+    FForm.Dialogs().confirm(message, QMessageBox::Save | QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No, [this, action](QMessageBox::StandardButton answer) {
                                 if (answer == QMessageBox::Yes) action();
+                                if (answer == QMessageBox::Save)
+                                    RunGuarded([&] { SaveThen(action); });
                             });
 }
 
@@ -82,6 +88,11 @@ QString TLibraryFlows::NotSavedMessage(const QString& name, const QString& why)
         + QStringLiteral("\n\r\n\rThe library was not changed.");
 }
 
+QString TLibraryFlows::SavedNote(const QString& name)
+{
+    return QStringLiteral("APP Design  : ") + name + QStringLiteral(" saved to the library");
+}
+
 QString TLibraryFlows::ReplaceQuestion(const QString& name)
 {
     return QStringLiteral("An APP named '") + name
@@ -90,39 +101,61 @@ QString TLibraryFlows::ReplaceQuestion(const QString& name)
 
 void TLibraryFlows::SaveAppButtonClick()
 {
-    QLineEdit* nameBox = FForm.Settings()->CurrentAppName;
-    const QString name = nameBox->text();
-    if (name.isEmpty()) {
-        FForm.Dialogs().showMessage(QStringLiteral("Please enter an APP name!"));
-        nameBox->setFocus();
+    SaveThen({});
+}
+
+void TLibraryFlows::SaveThen(std::function<void()> then)
+{
+    const QString name = FForm.Settings()->CurrentAppName->text();
+    if (!name.isEmpty()) {
+        SaveNamed(name, std::move(then));
         return;
     }
+    // No name yet: asked for here rather than refused, and checked as the page's name is.
+    FForm.Dialogs().askText(
+        QStringLiteral("Save APP"), QStringLiteral("Name of the APP in the library:"), QString(),
+        [](const QString& typed) {
+            return typed.isEmpty() ? QStringLiteral("Please enter an APP name!") : QString();
+        },
+        [this, then](const QString& typed) { RunGuarded([&] { SaveNamed(typed, then); }); });
+}
+
+void TLibraryFlows::SaveNamed(const QString& name, std::function<void()> then)
+{
     // Another APP of that name is a design the user did not open here: replacing it needs a yes.
     if (name != FOpenAppName && FForm.Library().AppNames().contains(name)) {
         FForm.Dialogs().confirm(ReplaceQuestion(name), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No, [this, name](QMessageBox::StandardButton answer) {
-                                    if (answer == QMessageBox::Yes)
-                                        RunGuarded([this, name] { SaveApp(name); });
+                                QMessageBox::No,
+                                [this, name, then](QMessageBox::StandardButton answer) {
+                                    if (answer != QMessageBox::Yes) return;
+                                    RunGuarded([&] {
+                                        if (SaveApp(name) && then) then();
+                                    });
                                 });
         return;
     }
-    SaveApp(name);
+    // What was to follow the save (leaving the design) waits for a save that happened.
+    if (SaveApp(name) && then) then();
 }
 
-void TLibraryFlows::SaveApp(const QString& name)
+bool TLibraryFlows::SaveApp(const QString& name)
 {
     try {
         FForm.Library().SaveAppToLibrary(name, FForm.CurrentSettings(), FForm.CaptureDesignControls());
     } catch (const TLibraryError& e) {
         // The design stays unsaved and open; the library file is as it was.
+        HideStatusNote(FForm); // a line from an earlier save must not seem to speak of this one
         FForm.Dialogs().showMessage(NotSavedMessage(name, e.message()));
-        return;
+        return false;
     }
+    // A name typed into the dialog is the APP's now.
+    FForm.Settings()->CurrentAppName->setText(name);
     FForm.State().AppModified = false;
     FForm.Designer().Undo().MarkSaved();
     FOpenAppName = name;
-    FForm.Dialogs().showMessage(QStringLiteral("APP Design  : ") + name +
-                                QStringLiteral("\n\r\n\rSaved to Library"));
+    // The title's marker goes; a line says where the design went, and goes by itself.
+    ShowStatusNote(FForm, SavedNote(name));
+    return true;
 }
 
 void TLibraryFlows::ClearCurrentApp()
@@ -139,6 +172,10 @@ void TLibraryFlows::ClearCurrentApp()
 void TLibraryFlows::OpenLibrarySelectorFor(const QString& buttonName)
 {
     LibraryAction = buttonName;
+    // Export (Ctrl+E included) says what the chosen name is for.
+    const bool exporting = buttonName == FForm.Settings()->ExportAppButton->objectName();
+    FForm.LibrarySelector()->titleLabel()->setText(exporting ? QStringLiteral("Export APP")
+                                                             : QStringLiteral("APP Library"));
     FForm.LibrarySelector()->open();
 }
 
@@ -207,7 +244,9 @@ void TLibraryFlows::ExportApp(const QString& name)
 {
     const QString path = ::ExportApp(FForm.Library(), name, FForm.ExportPath());
     if (path.isEmpty()) return;
-    FForm.Dialogs().showMessage(ExportMessage(name, path));
+    const QString folder = QFileInfo(path).absolutePath();
+    FForm.Dialogs().showResult(QStringLiteral("Export APP"), ExportMessage(name, path),
+                               QStringLiteral("Open Folder"), [folder] { ShellOpen(folder); });
 }
 
 void TLibraryFlows::CreateAppShortcut(const QString& name)

@@ -34,8 +34,13 @@ public:
     // The name of the button that last opened the library selector.
     QString LibraryAction;
 
+    // While the design has unsaved changes, asks first: Save saves it (asking for a name when
+    // it has none) and then goes on, Yes goes on without saving, No stays.
     void ConfirmDiscardChanges(const QString& message, std::function<void()> action);
     void SaveAppButtonClick();
+    // Saves under the page's name, asking for one when it is empty; then, once the design is
+    // in the library, runs then.
+    void SaveThen(std::function<void()> then);
     void ClearCurrentApp();
     void OpenLibrarySelectorFor(const QString& buttonName);
     void LibraryListBoxItemChosen(const QString& name);
@@ -51,6 +56,8 @@ public:
     static QString ReplaceQuestion(const QString& name);
     // What Save tells when the library could not be written (why: the system's reason).
     static QString NotSavedMessage(const QString& name, const QString& why);
+    // The status line after a save.
+    static QString SavedNote(const QString& name);
     // What Create Shortcut tells once the launcher is written, as Export tells its file.
     static QString ShortcutMessage(const QString& name, const QString& path);
 
@@ -60,7 +67,9 @@ public:
     QString OpenAppName() const { return FOpenAppName; }
 
 private:
-    void SaveApp(const QString& name);
+    void SaveNamed(const QString& name, std::function<void()> then);
+    // False when the library could not be written (the user has been told why).
+    bool SaveApp(const QString& name);
     void DeleteApp(const QString& name);
 
     TMainForm& FForm;

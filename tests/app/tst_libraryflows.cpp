@@ -7,9 +7,11 @@
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "app/StatusNote.h"
 #include "app/TargetDeviceSelector.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
+#include "core/WindowState.h"
 #include "designer/ColourBox.h"
 #include "designer/Designer.h"
 #include "designer/Desktop.h"
@@ -105,14 +107,19 @@ private slots:
         QVERIFY(FHome->isValid());
         FDialogs.messages.clear();
         FDialogs.pending.clear();
+        FDialogs.asked.clear();
+        FDialogs.results.clear();
     }
 
-    void saveRefusesAnEmptyName()
+    // No name: Save asks for one (tst_directediting answers it); cancelled, nothing is written.
+    void saveWithAnEmptyNameAsksForOne()
     {
         auto f = Make();
         AddControls(*f, 1);
         QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
-        QCOMPARE(FDialogs.messages, QStringList{"Please enter an APP name!"});
+        QVERIFY(FDialogs.messages.isEmpty());
+        QCOMPARE(FDialogs.asked.size(), 1);
+        QVERIFY(FDialogs.cancelText());
         QVERIFY(f->Library().AppNames().isEmpty());
         QVERIFY(f->State().AppModified);
     }
@@ -123,7 +130,9 @@ private slots:
         AddControls(*f, 2);
         f->Settings()->CurrentAppName->setText("Tank");
         QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
-        QCOMPARE(FDialogs.messages, QStringList{"APP Design  : Tank\n\r\n\rSaved to Library"});
+        QVERIFY(FDialogs.messages.isEmpty()); // said by a passing status line
+        QCOMPARE(f->findChild<TStatusNote*>("StatusNote")->text(),
+                 TLibraryFlows::SavedNote("Tank"));
         QCOMPARE(f->Library().AppNames(), QStringList{"Tank"});
         QVERIFY(!f->State().AppModified);
         TCollectingSink sink;
@@ -202,7 +211,9 @@ private slots:
             FDialogs.answer(QMessageBox::Yes);
         }
         QVERIFY(FDialogs.pending.isEmpty());
-        QCOMPARE(FDialogs.messages, QStringList{"APP Design  : " + saveAs + "\n\r\n\rSaved to Library"});
+        QVERIFY(FDialogs.messages.isEmpty());
+        QCOMPARE(f->findChild<TStatusNote*>("StatusNote")->text(),
+                 TLibraryFlows::SavedNote(saveAs));
         QCOMPARE(savedControls(), controls);
         QVERIFY(!f->State().AppModified);
         QCOMPARE(f->Library().AppNames().count(saveAs), 1);
@@ -544,7 +555,7 @@ private slots:
     }
 
     // Save, by its button or by Ctrl+S, on a disk that fails: the failure and its reason are
-    // shown, never "Saved to Library"; the library is byte-identical and the work unsaved.
+    // shown, never that it was saved; the library is byte-identical and the work unsaved.
     void saveThatCannotBeWrittenSaysSo_data()
     {
         QTest::addColumn<bool>("byKey");
@@ -582,11 +593,15 @@ private slots:
         QVERIFY2(shown.startsWith("APP Design  : Tank\n\r\n\rNot saved: "), qPrintable(shown));
         QVERIFY2(shown.contains(qt_error_string(error)), qPrintable(shown));
         QVERIFY(!shown.contains("Saved to Library"));
+        auto* note = f->findChild<TStatusNote*>("StatusNote");
+        QVERIFY(note && !note->isVisible()); // the first save's line goes: this one failed
         QCOMPARE(fileBytes(f->Library().path()), before);
         QVERIFY(f->State().AppModified);
         // Once the disk is back, the same Save goes through.
         QTest::mouseClick(f->Settings()->SaveAppButton, Qt::LeftButton);
-        QCOMPARE(FDialogs.messages.last(), QString("APP Design  : Tank\n\r\n\rSaved to Library"));
+        QCOMPARE(FDialogs.messages.size(), 1);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), TLibraryFlows::SavedNote("Tank"));
         QVERIFY(!f->State().AppModified);
     }
 
@@ -655,7 +670,7 @@ private slots:
                 const QString name = QStringLiteral("Window %1-%2").arg(round).arg(k);
                 f->Settings()->CurrentAppName->setText(name);
                 f->Flows().SaveAppButtonClick();
-                QCOMPARE(FDialogs.messages.last(), "APP Design  : " + name + "\n\r\n\rSaved to Library");
+                QCOMPARE(f->findChild<TStatusNote*>("StatusNote")->text(), TLibraryFlows::SavedNote(name));
                 expected << name;
                 ++windowSaves;
                 QTest::qWait(2);

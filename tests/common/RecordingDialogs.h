@@ -25,6 +25,58 @@ public:
         pending.append({text, buttons, defaultButton, std::move(onAnswer)});
     }
 
+    struct Asked
+    {
+        QString title;
+        QString label;
+        QString text;
+        std::function<QString(const QString&)> check;
+        std::function<void(const QString&)> onAccepted;
+        QStringList refusals; // what the dialog said of texts it did not take
+    };
+    void askText(const QString& title, const QString& label, const QString& text,
+                 std::function<QString(const QString&)> check,
+                 std::function<void(const QString&)> onAccepted) override
+    {
+        asked.append({title, label, text, std::move(check), std::move(onAccepted), {}});
+    }
+    // Types text into the oldest open text dialog and presses OK. A text its check refuses
+    // leaves the dialog open with the refusal noted (false); else it closes and answers.
+    bool answerText(const QString& text)
+    {
+        if (asked.isEmpty()) return false;
+        const QString why = asked.first().check ? asked.first().check(text) : QString();
+        if (!why.isEmpty()) {
+            asked.first().refusals << why;
+            return false;
+        }
+        Asked a = asked.takeFirst();
+        if (a.onAccepted) a.onAccepted(text);
+        return true;
+    }
+    // Cancels the oldest open text dialog.
+    bool cancelText()
+    {
+        if (asked.isEmpty()) return false;
+        asked.removeFirst();
+        return true;
+    }
+
+    struct Result
+    {
+        QString title;
+        QString text;
+        QString actionText;
+        std::function<void()> onAction;
+    };
+    // Recorded with its text among the messages too: it is a message with more to it.
+    void showResult(const QString& title, const QString& text, const QString& actionText,
+                    std::function<void()> onAction) override
+    {
+        results.append({title, text, actionText, std::move(onAction)});
+        messages << text;
+    }
+
     // Answers the oldest open confirmation; false when none is open.
     bool answer(QMessageBox::StandardButton button)
     {
@@ -36,4 +88,6 @@ public:
 
     QStringList messages;
     QList<Pending> pending;
+    QList<Asked> asked;
+    QList<Result> results;
 };
