@@ -1,5 +1,6 @@
 #include "designer/DesignUndo.h"
 
+#include "controls/FMXTextBox.h"
 #include "designer/ControlFactory.h"
 #include "designer/DesignControls.h"
 
@@ -96,6 +97,7 @@ TDesignSnapshot TDesignUndo::Capture() const
         TNamedControl c;
         c.Name = w->objectName();
         TControlFactory::CaptureControl(w, c.Rec);
+        if (auto* box = qobject_cast<const TFMXTextBox*>(w)) c.ShownText = box->Text();
         s.Controls.append(c);
     }
     return s;
@@ -106,8 +108,10 @@ bool TDesignUndo::Commit(const QString& text, int mergeId, const QStringList& me
     if (Busy())
         return false;
     TDesignSnapshot now = Capture();
-    if (now == FCurrent)
+    if (now == FCurrent) {
+        FCurrent = std::move(now); // the same design; what text boxes show is kept up to date
         return false;
+    }
     auto* step = new TDesignStep(*this, FCurrent, now, text, mergeId, mergeKey);
     FCurrent = std::move(now);
     FStack->push(step);
@@ -186,6 +190,7 @@ void TDesignUndo::Apply(const TDesignSnapshot& target)
     // their records under their names.
     QList<QGraphicsWidget*> order;
     for (const TNamedControl& c : target.Controls) {
+        QString shown = c.ShownText;
         if (QGraphicsWidget* w = live.take(c.Name)) {
             TControlRec now;
             TControlFactory::CaptureControl(w, now);
@@ -193,10 +198,14 @@ void TDesignUndo::Apply(const TDesignSnapshot& target)
                 order.append(w);
                 continue;
             }
+            if (auto* box = qobject_cast<const TFMXTextBox*>(w))
+                shown = box->Text(); // made again, it goes on showing what it showed
             remove(w);
         }
-        if (QGraphicsWidget* made = FFactory.CreateNamedControl(c.Rec, c.Name))
+        if (QGraphicsWidget* made = FFactory.CreateNamedControl(c.Rec, c.Name)) {
+            if (auto* box = qobject_cast<TFMXTextBox*>(made)) box->SetText(shown);
             order.append(made);
+        }
     }
     for (QGraphicsWidget* w : std::as_const(live))
         remove(w);

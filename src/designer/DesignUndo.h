@@ -39,7 +39,13 @@ struct TNamedControl
 {
     QString Name;
     TControlRec Rec;
-    bool operator==(const TNamedControl&) const = default;
+    // What a text box shows. Not part of the design (Save does not store it), so it makes no
+    // step of its own; it is carried so that a text box made again shows its text again.
+    QString ShownText;
+    bool operator==(const TNamedControl& other) const
+    {
+        return Name == other.Name && Rec == other.Rec;
+    }
 };
 
 struct TDesignSnapshot

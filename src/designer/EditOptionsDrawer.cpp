@@ -15,15 +15,81 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
+// Escape in a text or number row puts back what the row held before this edit: when it took
+// the focus, or when the last edit was finished (Enter, or leaving it). A row that holds that
+// already lets the key go on, which closes the drawer as before.
+class TFieldEscape : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void Watch(QWidget* field)
+    {
+        field->installEventFilter(this);
+        Remember(field);
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            connect(line, &QLineEdit::editingFinished, this, [this, line] { Remember(line); });
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+            connect(spin, &QAbstractSpinBox::editingFinished, this,
+                    [this, spin] { Remember(spin); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* field = qobject_cast<QWidget*>(watched);
+        if (!field) return false;
+        if (event->type() == QEvent::FocusIn) {
+            Remember(field);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        if (event->type() == QEvent::KeyRelease) {
+            const bool mine = FRestored == field;
+            FRestored = nullptr;
+            return mine; // the release of an Escape that restored closes nothing
+        }
+        if (Shown(field) == field->property(WasText).toString()) return false;
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->setText(field->property(WasText).toString());
+        else if (auto* spin = qobject_cast<QDoubleSpinBox*>(field))
+            spin->setValue(field->property(WasValue).toDouble());
+        FRestored = field;
+        return true;
+    }
+
+private:
+    static constexpr const char* WasText = "panelforgeTextBeforeEdit";
+    static constexpr const char* WasValue = "panelforgeValueBeforeEdit";
+
+    static QString Shown(const QWidget* field)
+    {
+        if (auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+        if (auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) return spin->text();
+        return QString();
+    }
+    static void Remember(QWidget* field)
+    {
+        field->setProperty(WasText, Shown(field));
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(field))
+            field->setProperty(WasValue, spin->value());
+    }
+
+    QPointer<QWidget> FRestored;
+};
 
 QFont RowFont(bool bold)
 {
@@ -85,6 +151,7 @@ TEditOptionsDrawer::TEditOptionsDrawer(TAppState& state, QWidget* parent)
     FArea->setObjectName(QStringLiteral("FramedVertScrollBox3"));
     FArea->setMinimumSize(300, 10);
     body()->addWidget(FArea);
+    FFieldEscape = new TFieldEscape(this);
 }
 
 QString TEditOptionsDrawer::CounterName()
@@ -378,6 +445,13 @@ void TEditOptionsDrawer::BuildEditOptions()
         AddRow(row);
     FArea->setMinimumHeight(int(FNextRowY) + 6);
     Fill(control, kind);
+    auto* escape = static_cast<TFieldEscape*>(FFieldEscape);
+    for (QWidget* w : FArea->findChildren<QWidget*>()) {
+        const bool spin = qobject_cast<QDoubleSpinBox*>(w);
+        const bool line =
+            qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        if (spin || line) escape->Watch(w);
+    }
     scrollArea()->ensureVisible(0, 0);
     open();
 }

@@ -82,4 +82,5 @@ private:
     QPushButton* FDone = nullptr;
     float FNextRowY = 6;
     int FNameCounter = 0; // never reset: no row name is reused within one run
+    QObject* FFieldEscape = nullptr; // Escape in a text or number row puts back its value
 };
