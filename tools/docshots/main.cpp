@@ -1,5 +1,6 @@
 // docshots FOLDER: draws the pictures of docs/ that show the main window (design mode, Edit
-// Options, the context menu, a multi-selection being aligned, a control being moved, test and stand-alone play of the demo APP, the device
+// Options, the context menu, a multi-selection being aligned and dragged, the stacking entries
+// of the context menu, a control being moved, test and stand-alone play of the demo APP, the device
 // information page) into FOLDER as PNG files. The window runs on its own temporary home with the
 // demo library; play values are replies as the demo unit gives them, handed to the window
 // directly. Run it offscreen and without a network:
@@ -11,10 +12,12 @@
 #include "comms/TargetLink.h"
 #include "comms/UnitInfo.h"
 #include "comms/VexloComms.h"
+#include "designer/ControlDrag.h"
 #include "designer/Designer.h"
 #include "designer/Dialogs.h"
 #include "designer/Drawer.h"
 #include "designer/EditOptionsDrawer.h"
+#include "designer/EditorActions.h"
 #include "designer/SelectionFrame.h"
 #include "designer/SelectionSet.h"
 #include "library/DemoLibrary.h"
@@ -23,8 +26,9 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QMenu>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -85,18 +89,64 @@ void ShotWithMenus(QWidget& w, const QList<QMenu*>& menus, const char* name)
     if (!picture.save(path)) std::fprintf(stderr, "docshots: cannot write %s\n", qPrintable(path));
 }
 
-void DragOnDesktop(TMainForm& form, QPointF from, QPointF to)
+void SendOnDesktop(TMainForm& form, QEvent::Type type, QPointF p, Qt::MouseButton b,
+                   Qt::MouseButtons bs)
 {
     QGraphicsView* view = form.DesktopView();
-    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton b, Qt::MouseButtons bs) {
-        const QPoint at = view->mapFromScene(form.Designer().Desktop()->mapToScene(p));
-        QMouseEvent e(type, at, view->viewport()->mapToGlobal(at), b, bs, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &e);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const QPoint at = view->mapFromScene(form.Designer().Desktop()->mapToScene(p));
+    QMouseEvent e(type, at, view->viewport()->mapToGlobal(at), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &e);
+}
+
+// Press at from and move to to in ten steps, still holding.
+void HoldOnDesktop(TMainForm& form, QPointF from, QPointF to)
+{
+    SendOnDesktop(form, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= 10; ++i)
-        send(QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        SendOnDesktop(form, QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::NoButton,
+                      Qt::LeftButton);
+}
+
+void DragOnDesktop(TMainForm& form, QPointF from, QPointF to)
+{
+    HoldOnDesktop(form, from, to);
+    SendOnDesktop(form, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// The window with the pointer drawn where it holds the desktop (a grab leaves the pointer out):
+// the four-way arrow a press on a control shows.
+void ShotWithPointer(TMainForm& form, QPointF desktopPoint, const char* name)
+{
+    QCoreApplication::processEvents();
+    QPixmap picture = form.grab();
+    QGraphicsView* view = form.DesktopView();
+    const QPointF at = view->viewport()->mapTo(
+        &form, view->mapFromScene(form.Designer().Desktop()->mapToScene(desktopPoint)));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(at);
+    QPainterPath arrows;
+    const qreal l = 13, h = 5, a = 2; // arm length, half the head's width, half the arm's
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        QTransform turn;
+        turn.rotate(90 * quarter);
+        QPainterPath arm;
+        arm.moveTo(-a, 0);
+        arm.lineTo(-a, -l + h);
+        arm.lineTo(-h, -l + h);
+        arm.lineTo(0, -l);
+        arm.lineTo(h, -l + h);
+        arm.lineTo(a, -l + h);
+        arm.lineTo(a, 0);
+        arm.closeSubpath();
+        arrows = arrows.united(turn.map(arm));
+    }
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(Qt::black);
+    p.drawPath(arrows);
+    p.end();
+    const QString path = QDir(g_folder).filePath(QString::fromLatin1(name));
+    if (!picture.save(path)) std::fprintf(stderr, "docshots: cannot write %s\n", qPrintable(path));
 }
 
 } // namespace
@@ -159,11 +209,43 @@ int main(int argc, char** argv)
             menu = d.ShowContextMenu(on, global(on));
             QMenu* align = menu->findChild<QMenu*>(QStringLiteral("AlignMenu"));
             menu->setActiveAction(align->menuAction());
-            align->popup(menu->pos() + QPoint(menu->width() - 4, menu->actionGeometry(align->menuAction()).top()));
+            // To the right of the menu, or over it against the window's edge where the picture
+            // has no room, as the platform places a submenu at the screen's edge.
+            const int top = menu->actionGeometry(align->menuAction()).top();
+            const int right = form.mapToGlobal(QPoint(form.width(), 0)).x();
+            const int x =
+                qMin(menu->pos().x() + menu->width() - 4, right - align->sizeHint().width());
+            align->popup(QPoint(x, menu->pos().y() + top));
+            align->move(x, menu->pos().y() + top); // the offscreen screen has room to spare
             align->setActiveAction(align->actions().first());
             ShotWithMenus(form, {menu, align}, "align-menu.png");
             align->close();
             menu->close();
+
+            // Two of them dragged together, caught while the pointer still holds them; then
+            // put back (Escape), so the pictures after this one show the demo as it is.
+            d.Selection().Select({all.at(1), all.at(4)});
+            const QPointF grip = TSelectionSet::ShownRect(all.at(4)).center();
+            const QPointF held = grip + QPointF(46, 28);
+            HoldOnDesktop(form, grip, held);
+            ShotWithPointer(form, held, "drag-move.png");
+            d.Drag().Cancel();
+            SendOnDesktop(form, QEvent::MouseButtonRelease, held, Qt::LeftButton, Qt::NoButton);
+
+            // The stacking entries of the context menu, over the lamp dragged half under the
+            // Pump button; then the drag is undone.
+            form.SelectNone();
+            const QRectF lamp = TSelectionSet::ShownRect(all.at(1));
+            DragOnDesktop(form, lamp.center(), lamp.center() + QPointF(46, 0));
+            const QPointF under = TSelectionSet::ShownRect(all.at(1)).topLeft() + QPointF(8, 25);
+            menu = d.ShowContextMenu(under, global(under));
+            // Below the two, so that the picture shows what the entry is about.
+            menu->move(
+                global(QPointF(under.x(), TSelectionSet::ShownRect(all.at(1)).bottom() + 8)));
+            menu->setActiveAction(d.Actions().BringToFront);
+            ShotWithMenus(form, {menu}, "stacking-menu.png");
+            menu->close();
+            d.UndoStep();
             form.SelectNone();
         }
 
