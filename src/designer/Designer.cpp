@@ -307,6 +307,10 @@ void TDesigner::SelectAll()
 
 void TDesigner::EscapeKey()
 {
+    if (FEditor->Handles()->Held()) {
+        FEditor->Handles()->CancelPull(); // the control goes back to its size at the press
+        return;
+    }
     if (AnyDrawerOpen && AnyDrawerOpen())
         return; // the key closes the drawer when it is let go
     if (FEditor->Moving())

@@ -166,6 +166,15 @@ void TSelectionFrame::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
     emit released();
 }
 
+void TSelectionFrame::CancelPull()
+{
+    if (FDrag == eNone) return;
+    FDrag = eNone;
+    SetBounds(FStart);
+    ungrabMouse();
+    emit changed();
+}
+
 void TSelectionFrame::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     const int e = HitTest(event->pos());

@@ -30,6 +30,9 @@ public:
     QRectF PressBounds() const { return FStart; }
     Qt::KeyboardModifiers Modifiers() const { return FModifiers; }
     bool Held() const { return FDrag != eNone; }
+    // Ends a drag or pull where it began: back to the bounds at the press (one more change is
+    // reported, no release), and the mouse is let go.
+    void CancelPull();
 
     // Unrotated bounds in the parent's coordinates.
     QRectF Bounds() const { return QRectF(pos(), FSize); }

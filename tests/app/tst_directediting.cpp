@@ -292,24 +292,28 @@ private slots:
         QTest::addColumn<QPointF>("grip");
         QTest::addColumn<QPointF>("by");
         QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("escape"); // pressed while pulling
         QTest::addColumn<QRectF>("after");
         // Button1 is (22, 22) 120 x 60: its handles span 20..144 and 20..84.
         QTest::newRow("bottom right, snapped as the frame snaps")
-            << QPointF(144, 84) << QPointF(27, 13) << false << QRectF(22, 22, 140, 70);
+            << QPointF(144, 84) << QPointF(27, 13) << false << false << QRectF(22, 22, 140, 70);
         QTest::newRow("bottom right with Alt: whole pixels")
-            << QPointF(144, 84) << QPointF(27, 13) << true << QRectF(22, 22, 147, 73);
+            << QPointF(144, 84) << QPointF(27, 13) << true << false << QRectF(22, 22, 147, 73);
         QTest::newRow("left middle")
-            << QPointF(20, 52) << QPointF(-15, 0) << false << QRectF(12, 22, 130, 60);
+            << QPointF(20, 52) << QPointF(-15, 0) << false << false << QRectF(12, 22, 130, 60);
         QTest::newRow("top middle, pulled down")
-            << QPointF(82, 20) << QPointF(0, 18) << false << QRectF(22, 42, 120, 40);
+            << QPointF(82, 20) << QPointF(0, 18) << false << false << QRectF(22, 42, 120, 40);
         QTest::newRow("a press on a grip alone")
-            << QPointF(144, 84) << QPointF(0, 0) << false << QRectF(22, 22, 120, 60);
+            << QPointF(144, 84) << QPointF(0, 0) << false << false << QRectF(22, 22, 120, 60);
+        QTest::newRow("Escape while pulling")
+            << QPointF(144, 84) << QPointF(27, 13) << false << true << QRectF(22, 22, 120, 60);
     }
     void handlesResizeASingleSelection()
     {
         QFETCH(QPointF, grip);
         QFETCH(QPointF, by);
         QFETCH(bool, alt);
+        QFETCH(bool, escape);
         QFETCH(QRectF, after);
         auto f = Make();
         AddStartControls(*f);
@@ -324,6 +328,11 @@ private slots:
         const QByteArray before = Stream(*f);
         const Qt::KeyboardModifiers m = alt ? Qt::AltModifier : Qt::NoModifier;
         Hold(*f, grip, grip + by, m);
+        if (escape) {
+            f->DesktopView()->setFocus();
+            Key(*f, Qt::Key_Escape);
+            QVERIFY(!f->Scene()->mouseGrabberItem());
+        }
         Release(*f, grip + by, m);
         QGraphicsWidget* c = f->DesignControlList().first();
         QCOMPARE(QRectF(c->pos(), c->size()), after);
