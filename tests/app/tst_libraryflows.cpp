@@ -105,10 +105,7 @@ private slots:
     {
         FHome = std::make_unique<QTemporaryDir>();
         QVERIFY(FHome->isValid());
-        FDialogs.messages.clear();
-        FDialogs.pending.clear();
-        FDialogs.asked.clear();
-        FDialogs.results.clear();
+        FDialogs.clear();
     }
 
     // No name: Save asks for one (tst_directediting answers it); cancelled, nothing is written.

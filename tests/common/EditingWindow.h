@@ -55,10 +55,7 @@ protected:
     {
         FHome = std::make_unique<QTemporaryDir>();
         QVERIFY(FHome->isValid());
-        FDialogs.messages.clear();
-        FDialogs.pending.clear();
-        FDialogs.asked.clear();
-        FDialogs.results.clear();
+        FDialogs.clear();
     }
 
     std::unique_ptr<TMainForm> Make(const QString& appParam = QString(),

@@ -77,6 +77,15 @@ public:
         messages << text;
     }
 
+    // Forgets everything shown and asked so far.
+    void clear()
+    {
+        messages.clear();
+        pending.clear();
+        asked.clear();
+        results.clear();
+    }
+
     // Answers the oldest open confirmation; false when none is open.
     bool answer(QMessageBox::StandardButton button)
     {
