@@ -30,7 +30,7 @@ double AxisShift(double lead, double pointer, double lo, double hi, int g, bool 
     double s = point(pointer, [](double v) { return RoundHalfEven(v); });
     if (s < lo) s = point(lo, std::ceil);
     if (s > hi) s = point(hi, std::floor);
-    if (s < lo) s = std::ceil(lo); // wider than the desktop: its left (top) edge stays on it
+    if (s < lo) s = point(lo, std::ceil); // wider than the desktop: its left (top) edge stays on it
     return s;
 }
 } // namespace

@@ -1,8 +1,13 @@
-// Where align, distribute and paste put controls: the shifts of AlignShifts for boxes as the
-// controls show them, and the places TDesignClipboard::Placed gives pasted records.
+// Where align, distribute, paste and a drag put controls: the shifts of AlignShifts for boxes as
+// the controls show them, the places TDesignClipboard::Placed gives pasted records, the shift
+// DragShift gives dragged controls, and the order the stacking commands leave.
 
 #include "designer/AlignTools.h"
+#include "designer/ControlDrag.h"
 #include "designer/DesignClipboard.h"
+#include "designer/DesignControls.h"
+
+#include <QGraphicsWidget>
 
 #include <QTest>
 
@@ -94,6 +99,116 @@ private slots:
         QCOMPARE(QPointF(placed[1].X, placed[1].Y), secondAt);
         QCOMPARE(placed[1].width, recs[1].width); // only the place changes
         QCOMPARE(placed[1].VarID, quint8('U'));
+    }
+
+    void dragShift_data()
+    {
+        QTest::addColumn<QPointF>("lead");
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<TBoxes>("shown");
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<bool>("snap");
+        QTest::addColumn<QPointF>("shift");
+        const TBoxes one{QRectF(22, 22, 120, 60)};
+        const QPointF lead(22, 22);
+        QTest::newRow("nearest grid point")
+            << lead << QPointF(33, 18) << one << 10 << true << QPointF(30, 20);
+        QTest::newRow("halves to even")
+            << lead << QPointF(15, 25) << one << 10 << true << QPointF(20, 20);
+        QTest::newRow("no snap: whole pixels")
+            << lead << QPointF(33.4, 17.6) << one << 10 << false << QPointF(33, 18);
+        QTest::newRow("off the grid: onto it")
+            << QPointF(25, 27) << QPointF(10, 0) << TBoxes{QRectF(25, 27, 40, 40)} << 10 << true
+            << QPointF(7, -5);
+        QTest::newRow("grid 25") << QPointF(27, 2) << QPointF(30, 60)
+                                 << TBoxes{QRectF(27, 2, 40, 40)} << 25 << true << QPointF(25, 50);
+        QTest::newRow("left edge: the first grid point on the desktop")
+            << lead << QPointF(-100, 0) << one << 10 << true << QPointF(-20, 0);
+        QTest::newRow("left edge, no snap: at it")
+            << lead << QPointF(-100, 0) << one << 10 << false << QPointF(-22, 0);
+        QTest::newRow("right edge: the last grid point that keeps the box on")
+            << lead << QPointF(1000, 0) << one << 10 << true << QPointF(290, 0); // 312 + 120 <= 436
+        QTest::newRow("bottom edge, no snap")
+            << lead << QPointF(0, 1000) << one << 10 << false << QPointF(0, 428); // 450 + 60 = 510
+        // A turned box shows beyond its unturned place: the shown box is what stays on.
+        QTest::newRow("turned track bar at the top")
+            << QPointF(102, 102) << QPointF(0, -200) << TBoxes{QRectF(22, 182, 200, 40)} << 10
+            << true << QPointF(0, -180);
+        QTest::newRow("a group wider than the desktop keeps its left edge on it")
+            << lead << QPointF(50, 0) << TBoxes{QRectF(22, 22, 120, 60), QRectF(300, 22, 200, 60)}
+            << 10 << true << QPointF(-20, 0);
+        QTest::newRow("no desktop size: no right limit")
+            << lead << QPointF(5000, 0) << one << 10 << true << QPointF(5000, 0);
+    }
+    void dragShift()
+    {
+        QFETCH(QPointF, lead);
+        QFETCH(QPointF, pointer);
+        QFETCH(TBoxes, shown);
+        QFETCH(int, grid);
+        QFETCH(bool, snap);
+        QFETCH(QPointF, shift);
+        const bool unbounded = QString(QTest::currentDataTag()).startsWith("no desktop");
+        const QSizeF desktop = unbounded ? QSizeF() : QSizeF(436, 510);
+        QCOMPARE(DragShift(lead, pointer, shown, desktop, grid, snap), shift);
+    }
+
+    void stackedOrder_data()
+    {
+        QTest::addColumn<QString>("order"); // bottom to top, one letter a control
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("after");
+        const int front = int(TStacking::BringToFront), forward = int(TStacking::BringForward),
+                  backward = int(TStacking::SendBackward), back = int(TStacking::SendToBack);
+        QTest::newRow("to the front") << "abcd"
+                                      << "b" << front << "acdb";
+        QTest::newRow("two to the front keep their order") << "abcd"
+                                                           << "ca" << front << "bdac";
+        QTest::newRow("to the back") << "abcd"
+                                     << "c" << back << "cabd";
+        QTest::newRow("two to the back") << "abcd"
+                                         << "db" << back << "bdac";
+        QTest::newRow("forward one") << "abcd"
+                                     << "b" << forward << "acbd";
+        QTest::newRow("forward: two together pass one") << "abcd"
+                                                        << "ab" << forward << "cabd";
+        QTest::newRow("forward: two apart, one step each") << "abcd"
+                                                           << "ac" << forward << "badc";
+        QTest::newRow("forward at the top: no change") << "abcd"
+                                                       << "d" << forward << "abcd";
+        QTest::newRow("backward one") << "abcd"
+                                      << "c" << backward << "acbd";
+        QTest::newRow("backward: two together pass one") << "abcd"
+                                                         << "cd" << backward << "acdb";
+        QTest::newRow("backward at the bottom: no change") << "abcd"
+                                                           << "a" << backward << "abcd";
+        QTest::newRow("nothing chosen") << "abcd"
+                                        << "" << front << "abcd";
+    }
+    void stackedOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, chosen);
+        QFETCH(int, how);
+        QFETCH(QString, after);
+        std::vector<std::unique_ptr<QGraphicsWidget>> controls;
+        QHash<QChar, QGraphicsWidget*> byLetter;
+        QHash<QGraphicsWidget*, QChar> letterOf;
+        for (QChar c : order) {
+            controls.push_back(std::make_unique<QGraphicsWidget>());
+            byLetter.insert(c, controls.back().get());
+            letterOf.insert(controls.back().get(), c);
+        }
+        QList<QGraphicsWidget*> list, picked;
+        for (QChar c : order)
+            list << byLetter[c];
+        for (QChar c : chosen)
+            picked << byLetter[c];
+        QString result;
+        for (QGraphicsWidget* w : StackedOrder(list, picked, TStacking(how)))
+            result += letterOf[w];
+        QCOMPARE(result, after);
     }
 };
 
