@@ -15,6 +15,7 @@
 #include "controls/FMXTextBox.h"
 #include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
+#include "core/FileWrite.h"
 #include "core/WindowState.h"
 #include "designer/AddOptionsDrawer.h"
 #include "designer/ControlDrag.h"
@@ -773,6 +774,26 @@ private slots:
         QCOMPARE(f->State().AppModified, !cleared);
         if (!library.isEmpty()) // saved as it was before the new APP
             QCOMPARE(f->Library().AppElementText(library.first()).count("<Control "), 3);
+    }
+
+    // Save chosen in the question, on a disk that fails: told why, and the design stays open.
+    void unsavedChangesSaveThatFailsLeavesTheDesign()
+    {
+        auto f = Make();
+        AddStartControls(*f);
+        f->Settings()->CurrentAppName->setText("Pump");
+        Key(*f, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(FDialogs.pending.size(), 1);
+        {
+            const TWriteFaultScope fault({TWriteFault::AtByte, 64, ENOSPC, "PanelforgeDB.xml"});
+            FDialogs.answer(QMessageBox::Save);
+            QCOMPARE(fault.hits(), 1);
+        }
+        QCOMPARE(FDialogs.messages.size(), 1);
+        QVERIFY(FDialogs.messages[0].contains("Not saved"));
+        QCOMPARE(f->DesignControlList().size(), 3);
+        QCOMPARE(f->Settings()->CurrentAppName->text(), QString("Pump"));
+        QVERIFY(f->State().AppModified);
     }
 
     void exportSaysWhereTheFileWent()
