@@ -126,6 +126,9 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     OnTerminate = [] { QApplication::quit(); };
 
     FormCreate();
+    // Late: the first text this window shapes, so the font database's first load runs beside
+    // the rest of start-up (Application.cpp starts it).
+    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
 }
 
 TMainForm::~TMainForm()
@@ -157,8 +160,7 @@ void TMainForm::BuildHeader()
     FLogo = new QLabel(FHeader);
     FLogo->setObjectName(QStringLiteral("KestruneLogo"));
     FLogo->setFixedWidth(LogoWidth);
-    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
-    row->addWidget(FLogo);
+    row->addWidget(FLogo); // its wordmark comes last in the constructor
 
     FAddButton = ToolbarButton(QStringLiteral("ADD"), QStringLiteral("AddButton"), FHeader);
     row->addWidget(FAddButton);
