@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -54,7 +55,7 @@ QString AboutVersionText()
     return QStringLiteral("Version : ") + GetAppVersion(QStringLiteral(PANELFORGE_VERSION));
 }
 
-QPixmap PanelforgeWordmark(int height, const QColor& textColour)
+static QPixmap DrawWordmark(int height, const QColor& textColour)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(1, int(std::lround(height * 0.62))));
@@ -93,6 +94,17 @@ QPixmap PanelforgeWordmark(int height, const QColor& textColour)
     const qreal baseline = (height + fm.ascent() - fm.descent()) / 2;
     p.drawText(QPointF(glyph + gap, baseline), word);
     return pm;
+}
+
+QPixmap PanelforgeWordmark(int height, const QColor& textColour)
+{
+    // Drawn once per size and colour: the header and the About page show the same one.
+    const QString key = QStringLiteral("PanelforgeWordmark/%1/%2").arg(height).arg(textColour.rgba(), 0, 16);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    const QPixmap drawn = DrawWordmark(height, textColour);
+    QPixmapCache::insert(key, drawn);
+    return drawn;
 }
 
 TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSide, parent)

@@ -14,10 +14,18 @@
 #include "library/AppFiles.h"
 #include "library/DemoLibrary.h"
 
-#include <QFile>
-#include <QSocketNotifier>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGraphicsView>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 #include <cstdio>
 
@@ -62,6 +70,40 @@ QSocketNotifier* InstallQuitSignals()
     return nullptr;
 #endif
 }
+// Runs a function once after the first paint of a widget has reached the screen: for work
+// the first frame does not show.
+class TAfterFirstPaint : public QObject
+{
+public:
+    TAfterFirstPaint(QWidget* widget, std::function<void()> fn) : QObject(widget), FFn(std::move(fn))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                FFn();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
+// fontconfig reading its configuration is the largest single step before the first frame
+// (a fifth of it); it runs beside the building of the window, which shapes no text until its
+// header's wordmark. QFontDatabase locks itself, so text shaped earlier waits for it.
+struct TFontWarmUp
+{
+    std::unique_ptr<QThread> Thread{QThread::create([] { QFontDatabase::families(); })};
+    TFontWarmUp() { Thread->start(); }
+    ~TFontWarmUp() { Thread->wait(); }
+};
 } // namespace
 
 int RunPanelforge(int argc, char** argv)
@@ -85,11 +127,12 @@ int RunPanelforge(int argc, char** argv)
     }
 
     PanelforgeApplication app(argc, argv);
+    const TFontWarmUp fonts;
     QApplication::setApplicationName(QLatin1String(WindowClassName)); // also the X11 window class
     QApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
-    // The icon and the desktop id tie the window to the installed desktop entry (Wayland
-    // matches windows to entries by the id, X11 by the window class, which is the name).
-    QApplication::setWindowIcon(PanelforgeIcon());
+    // The icon (set after the first frame: its eight pictures are read then) and the desktop
+    // id tie the window to the installed desktop entry (Wayland matches windows to entries by
+    // the id, X11 by the window class, which is the name).
     QGuiApplication::setDesktopFileName(QLatin1String(DesktopAppId));
     SetShellOpenHandler([](const QString& target) {
         QDesktopServices::openUrl(QUrl::fromUserInput(target));
@@ -121,6 +164,7 @@ int RunPanelforge(int argc, char** argv)
     RunGuarded([&] { OpenDemoOnFirstRun(form, librarySeeded); });
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);
+    new TAfterFirstPaint(form.DesktopView()->viewport(), [] { QApplication::setWindowIcon(PanelforgeIcon()); });
     form.show();
     // A terminate or interrupt signal closes the window like the user would, so the workspace
     // is kept.

@@ -32,13 +32,17 @@ THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QSt
     FRecorder->setEnabled(FSettings.Record && serverError.isEmpty());
     FWriter->start();
 
-    FPage = new THistoryPage(&window);
-    const auto server = options.Server;
-    const QString file = options.File;
-    FPage->setStoreOpener([server, file](THistoryStore& s) {
-        if (server) return s.openServer(*server, true);
-        return QFileInfo::exists(file) && s.openFile(file, true);
-    });
+    // The drawer is built on first open (start-up builds only what the first frame shows).
+    FPage.Make = [this, server = options.Server, file = options.File] {
+        auto* page = new THistoryPage(&FWindow);
+        page->setStoreOpener([server, file](THistoryStore& s) {
+            if (server) return s.openServer(*server, true);
+            return QFileInfo::exists(file) && s.openFile(file, true);
+        });
+        page->setApp(FAppName, FCaptions);
+        page->setNotice(FNoticeText);
+        return page;
+    };
 
     FNotice = new QLabel(&window);
     FNotice->setObjectName(QStringLiteral("HistoryNotice"));
@@ -53,7 +57,8 @@ THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QSt
                                             "was started.")
                                  .arg(QFileInfo(f).fileName(), QFileInfo(aside).fileName());
         FRuntime.note(text);
-        FPage->setNotice(text);
+        FNoticeText = text;
+        if (THistoryPage* page = FPage.built()) page->setNotice(text);
         FDialogs.showMessage(text);
     });
     if (!serverError.isEmpty())
@@ -74,10 +79,10 @@ THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QSt
         button->setToolTip(QStringLiteral("Trends of the values played (Ctrl+H)"));
         button->setMinimumHeight(34);
         settingsPanel->layout()->addWidget(button);
-        connect(button, &QPushButton::clicked, FPage, &Drawer::open);
+        connect(button, &QPushButton::clicked, this, [this] { FPage->open(); });
     }
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window);
-    connect(key, &QShortcut::activated, this, [this] { FPage->isOpen() ? FPage->close() : FPage->open(); });
+    connect(key, &QShortcut::activated, this, [this] { FPage.isOpen() ? FPage.close() : FPage->open(); });
 }
 
 THistoryWiring::~THistoryWiring()
@@ -98,10 +103,11 @@ void THistoryWiring::setRecording(bool on)
 
 void THistoryWiring::designChanged()
 {
-    QList<THistoryPage::TCaption> captions;
+    FCaptions.clear();
     for (const TPlayControl& c : FRuntime.controls())
-        if (c.bound()) captions.append({c.VarRef, c.Rec.Text});
-    FPage->setApp(FRuntime.appName(), captions);
+        if (c.bound()) FCaptions.append({c.VarRef, c.Rec.Text});
+    FAppName = FRuntime.appName();
+    if (THistoryPage* page = FPage.built()) page->setApp(FAppName, FCaptions);
 }
 
 void THistoryWiring::showState(int state, const QString& text)
@@ -111,7 +117,8 @@ void THistoryWiring::showState(int state, const QString& text)
     if (FNotice->text() == shown && FNotice->isVisible() == trouble) return;
     FNotice->setText(shown);
     FNotice->setVisible(trouble);
-    FPage->setNotice(shown);
+    FNoticeText = shown;
+    if (THistoryPage* page = FPage.built()) page->setNotice(shown);
     if (trouble) {
         FRuntime.note(text);
         placeNotice();

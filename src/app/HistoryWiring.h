@@ -5,6 +5,8 @@
 // drawer with Ctrl+H, and shows the writer's notices (paused, buffering, a damaged file set
 // aside) in a line at the foot of the window and in the Traffic view. Play is never held up.
 
+#include "app/HistoryPage.h"
+#include "designer/Drawer.h"
 #include "history/HistorySettings.h"
 
 #include <QObject>
@@ -27,7 +29,8 @@ public:
                    QWidget* settingsPanel, IDialogs& dialogs);
     ~THistoryWiring() override;
 
-    THistoryPage* page() const { return FPage; }
+    // The History drawer, built when first needed (this builds it).
+    THistoryPage* page() const { return FPage.get(); }
     THistoryWriter* writer() const { return FWriter.get(); }
     THistoryRecorder* recorder() const { return FRecorder.get(); }
     QLabel* notice() const { return FNotice; }
@@ -48,7 +51,11 @@ private:
     THistorySettings FSettings;
     std::unique_ptr<THistoryWriter> FWriter;
     std::unique_ptr<THistoryRecorder> FRecorder;
-    THistoryPage* FPage = nullptr;
+    TLazyDrawer<THistoryPage> FPage;
+    // What the drawer shows, kept for when it is built.
+    QString FAppName;
+    QList<THistoryPage::TCaption> FCaptions;
+    QString FNoticeText;
     QLabel* FNotice = nullptr;
     QCheckBox* FSwitch = nullptr;
 };

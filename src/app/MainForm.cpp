@@ -68,6 +68,13 @@ const QString ProgramOrganisation = QStringLiteral("Kestrune");
 const QString ProgramName = QStringLiteral("Panelforge");
 const QString SendWritesAtOnceKey = QStringLiteral("Link/SendWritesAtOnce");
 
+QList<TVexloUnitInfo> DiscoveredUnits(VexloComms& comms)
+{
+    QList<TVexloUnitInfo> units;
+    for (int i = 0; i < comms.GetUnitCount(); ++i) units << comms.GetUnitInfo(i);
+    return units;
+}
+
 QPushButton* ToolbarButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -119,6 +126,9 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     OnTerminate = [] { QApplication::quit(); };
 
     FormCreate();
+    // Late: the first text this window shapes, so the font database's first load runs beside
+    // the rest of start-up (Application.cpp starts it).
+    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
 }
 
 TMainForm::~TMainForm()
@@ -150,8 +160,7 @@ void TMainForm::BuildHeader()
     FLogo = new QLabel(FHeader);
     FLogo->setObjectName(QStringLiteral("KestruneLogo"));
     FLogo->setFixedWidth(LogoWidth);
-    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
-    row->addWidget(FLogo);
+    row->addWidget(FLogo); // its wordmark comes last in the constructor
 
     FAddButton = ToolbarButton(QStringLiteral("ADD"), QStringLiteral("AddButton"), FHeader);
     row->addWidget(FAddButton);
@@ -250,44 +259,82 @@ void TMainForm::BuildCommsLossIndicator()
     FWritesLostNotice->hide();
 }
 
+// The settings page is built now: the window keeps the design settings in its fields. The
+// other drawers are built on first use (TLazyDrawer); each Make builds and wires one.
 void TMainForm::BuildDrawers()
 {
-    FAddOptions = FDesigner->AddOptions();
-    FEditOptions = FDesigner->EditOptions();
-    FColourSelector = FDesigner->ColourSelector();
     FSettings = new TSettingsPage(this);
-    FSettingsPage = FSettings;
-    FLibraryList = new TLibrarySelector(this);
-    FLibrarySelector = FLibraryList;
-    FImport = new TImportSelector(this);
-    FImportSelector = FImport;
-    FDevices = new TTargetDeviceSelector(this);
-    FTargetDeviceSelector = FDevices;
-    FDeviceInfo = new TDeviceInfoPage(this);
-    FDeviceInfoPage = FDeviceInfo;
-    FDevices->AttachInformationPage(FDeviceInfo);
-    FAbout = new TAboutPage(this);
-    FAboutPage = FAbout;
-
-    FTraffic = new TTrafficMonitor(this);
-    FTrafficPage = new TTrafficPage(*FTraffic, this);
-    FTrafficPage->QueueDepth = [this] { return FLink ? FLink->queue().count() : 0; };
-    // In the Communications group, which every mode shows.
-    FTrafficButton = new QPushButton(QStringLiteral("Traffic"), FSettings->CommunicationsPanel);
-    FTrafficButton->setObjectName(QStringLiteral("TrafficButton"));
-    FTrafficButton->setToolTip(QStringLiteral("What was sent to the units and what they answered (Ctrl+T)"));
-    FTrafficButton->setMinimumHeight(34);
-    FSettings->CommunicationsPanel->layout()->addWidget(FTrafficButton);
-    connect(FTrafficButton, &QPushButton::clicked, FTrafficPage, &Drawer::open);
-    auto* trafficKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
-    connect(trafficKey, &QShortcut::activated, this,
-            [this] { FTrafficPage->isOpen() ? FTrafficPage->close() : FTrafficPage->open(); });
+    FLibraryList.Make = [this] {
+        auto* d = new TLibrarySelector(this);
+        d->AppNames = [this] { return FLibraryFile->AppNames(); };
+        d->WatchFile(FLibraryFile->path());
+        connect(d, &TLibrarySelector::appChosen, this, [this](const QString& name) {
+            RunGuarded([this, name] { FFlows->LibraryListBoxItemChosen(name); });
+        });
+        return d;
+    };
+    FImport.Make = [this] {
+        auto* d = new TImportSelector(this);
+        d->SetImportPath(FImportPath);
+        connect(d, &TImportSelector::importFileChosen, this, [this](const QString& path) {
+            RunGuarded([this, path] { FFlows->ImportListBoxItemClick(path); });
+        });
+        return d;
+    };
+    FDeviceInfo.Make = [this] { return new TDeviceInfoPage(this); };
+    FDevices.Make = [this] {
+        auto* d = new TTargetDeviceSelector(this);
+        d->AttachInformationPage(FDeviceInfo.get());
+        d->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
+        d->TargetName = [this] { return FSettings->TargetDeviceNetbiosName->text(); };
+        d->LocalNetwork = [this] {
+            const QString adapter = FComms->GetLocalAdapterName();
+            return (adapter.isEmpty() ? QString() : adapter + u' ') + FComms->GetLocalIPAddr();
+        };
+        connect(d, &TTargetDeviceSelector::targetChosen, this,
+                [this](const QString& serial, const QString& netbios) {
+                    FSettings->TargetDeviceSerialNumber->setText(serial);
+                    FSettings->TargetDeviceNetbiosName->setText(netbios);
+                });
+        connect(d, &TTargetDeviceSelector::updateTargetDisplayRequested, this,
+                [this] { RunGuarded([this] { UpdateTargetIPAddrDeviceDisplay(); }); });
+        connect(d, &TTargetDeviceSelector::refreshRequested, this,
+                [this] { RunGuarded([this] { FComms->RestartDiscovery(); }); });
+        d->VexloCommsListChange(DiscoveredUnits(*FComms)); // the units found so far
+        return d;
+    };
+    FAbout.Make = [this] {
+        auto* d = new TAboutPage(this);
+        d->SetVersionText(GetAppVersion(QStringLiteral(PANELFORGE_VERSION)));
+        return d;
+    };
+    BuildTrafficDrawer();
 
     FDesktopColorBox = new TColourBox(FSettings, NewAppDesktopColor);
     FDesktopColorBox->setObjectName(QStringLiteral("DesktopColorBox"));
     FSettings->SetDesktopColorBox(FDesktopColorBox);
     connect(FDesktopColorBox, &TColourBox::clicked, this,
             [this](TColourBox* box) { FDesigner->ColourSelector()->OpenFor(box); });
+}
+
+void TMainForm::BuildTrafficDrawer()
+{
+    FTraffic = new TTrafficMonitor(this);
+    FTrafficPage.Make = [this] {
+        auto* page = new TTrafficPage(*FTraffic, this);
+        page->QueueDepth = [this] { return FLink ? FLink->queue().count() : 0; };
+        return page;
+    };
+    // In the Communications group, which every mode shows.
+    FTrafficButton = new QPushButton(QStringLiteral("Traffic"), FSettings->CommunicationsPanel);
+    FTrafficButton->setObjectName(QStringLiteral("TrafficButton"));
+    FTrafficButton->setToolTip(QStringLiteral("What was sent to the units and what they answered (Ctrl+T)"));
+    FTrafficButton->setMinimumHeight(34);
+    FSettings->CommunicationsPanel->layout()->addWidget(FTrafficButton);
+    connect(FTrafficButton, &QPushButton::clicked, this, [this] { FTrafficPage->open(); });
+    auto* trafficKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(trafficKey, &QShortcut::activated, this,
+            [this] { FTrafficPage.isOpen() ? FTrafficPage.close() : FTrafficPage->open(); });
 }
 
 void TMainForm::WireDesigner()
@@ -384,28 +431,6 @@ void TMainForm::WireSettingsPage()
             &QWidget::clearFocus);
     connect(FSettings->GridSize, &QSpinBox::valueChanged, this,
             [this](int g) { FState.GridSize = g; });
-    FLibraryList->AppNames = [this] { return FLibraryFile->AppNames(); };
-    FLibraryList->WatchFile(FLibraryFile->path());
-    connect(FLibraryList, &TLibrarySelector::appChosen, this,
-            [this](const QString& name) { RunGuarded([this, name] { FFlows->LibraryListBoxItemChosen(name); }); });
-    connect(FImport, &TImportSelector::importFileChosen, this,
-            [this](const QString& path) { RunGuarded([this, path] { FFlows->ImportListBoxItemClick(path); }); });
-
-    FDevices->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
-    FDevices->TargetName = [this] { return FSettings->TargetDeviceNetbiosName->text(); };
-    FDevices->LocalNetwork = [this] {
-        const QString adapter = FComms->GetLocalAdapterName();
-        return (adapter.isEmpty() ? QString() : adapter + u' ') + FComms->GetLocalIPAddr();
-    };
-    connect(FDevices, &TTargetDeviceSelector::targetChosen, this,
-            [this](const QString& serial, const QString& netbios) {
-                FSettings->TargetDeviceSerialNumber->setText(serial);
-                FSettings->TargetDeviceNetbiosName->setText(netbios);
-            });
-    connect(FDevices, &TTargetDeviceSelector::updateTargetDisplayRequested, this,
-            [this] { RunGuarded([this] { UpdateTargetIPAddrDeviceDisplay(); }); });
-    connect(FDevices, &TTargetDeviceSelector::refreshRequested, this,
-            [this] { RunGuarded([this] { FComms->RestartDiscovery(); }); });
     connect(FSettings->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
             [this](const QString& serial) {
                 FRuntime->setTargetSerial(serial);
@@ -478,7 +503,6 @@ void TMainForm::FormCreate()
     WireDesigner();
     // Start-up fills the design field by field: its history starts with the result.
     TDesignUndo::THold freshHistory(FDesigner->Undo());
-    FAbout->SetVersionText(GetAppVersion(QStringLiteral(PANELFORGE_VERSION)));
 
     InitializeSettings();
     const QString libraryNote = FLibraryFile->OpenLibrary();
@@ -495,7 +519,6 @@ void TMainForm::FormCreate()
             [this](Qt::ApplicationState s) { RunGuarded([this, s] { AppEvent(s); }); });
 
     QDir().mkpath(FDataFolder);
-    FImport->SetImportPath(FImportPath);
 
     FState.DesignMode = true;
     FPlayModeOptionsButton->hide();
@@ -521,7 +544,7 @@ void TMainForm::InitializeSettings()
     FLink->clearTargetIPAddr();
     FState.DesignMode = true;
     FState.ControlNameCounter = 0;
-    FDevices->InitializeSelection();
+    if (TTargetDeviceSelector* devices = FDevices.built()) devices->InitializeSelection();
     FSettings->TargetDeviceSerialNumber->clear();
     FSettings->TargetDeviceNetbiosName->clear();
     FState.GridSize = NewAppGridSize;
@@ -551,7 +574,7 @@ void TMainForm::UpdateModeVisibility()
     FSettings->ShowGroupsFor(standAlone);
 }
 
-void TMainForm::AddButtonClick() { FAddOptions->open(); }
+void TMainForm::AddButtonClick() { FDesigner->AddOptions()->open(); }
 
 void TMainForm::TestButtonClick()
 {
@@ -591,8 +614,11 @@ void TMainForm::ReturnToPlainDesignMode()
 
 void TMainForm::CloseDrawersForLibraryAction()
 {
-    for (Drawer* d : {FLibrarySelector, FImportSelector, FSettingsPage, FAddOptions, FEditOptions})
-        d->close();
+    FLibraryList.close();
+    FImport.close();
+    FSettings->close();
+    FDesigner->AddOptionsHolder().close();
+    FDesigner->EditOptionsHolder().close();
 }
 
 
@@ -601,14 +627,14 @@ void TMainForm::SettingsButtonClick()
     FComms->EnableDiscovery();
     UpdateTargetIPAddrDeviceDisplay();
     ShowDesktopColorInBox();
-    FSettingsPage->open();
+    FSettings->open();
 }
 
-void TMainForm::PlayModeOptionsButtonClick() { FSettingsPage->open(); }
+void TMainForm::PlayModeOptionsButtonClick() { FSettings->open(); }
 
 void TMainForm::SettingsDoneButtonClick()
 {
-    FSettingsPage->close();
+    FSettings->close();
     FComms->DisableDiscovery();
     if (!FState.DesignMode) return;
     ApplyDesktopColorFromBox();
@@ -694,7 +720,8 @@ void TMainForm::UpdateTargetIPAddrDeviceDisplay() { FLink->updateTargetIPAddrDev
 // socket moves to the new address (stand-alone mode included).
 void TMainForm::IPAddressChange()
 {
-    FDevices->VexloCommsListChange({});
+    if (TTargetDeviceSelector* devices = FDevices.built()) devices->VexloCommsListChange({});
+    else UpdateTargetIPAddrDeviceDisplay(); // what the list's change asks for
     FLink->ipAddressChange(FState.Playing());
 }
 
@@ -706,9 +733,9 @@ void TMainForm::TargetDeviceCombinedPanelClick()
 
 void TMainForm::VexloCommsListChange()
 {
-    QList<TVexloUnitInfo> units;
-    for (int i = 0; i < FComms->GetUnitCount(); ++i) units << FComms->GetUnitInfo(i);
-    FDevices->VexloCommsListChange(units);
+    // A selector not built yet takes the table when it is.
+    if (TTargetDeviceSelector* devices = FDevices.built()) devices->VexloCommsListChange(DiscoveredUnits(*FComms));
+    else UpdateTargetIPAddrDeviceDisplay(); // what the list's change asks for
 }
 
 void TMainForm::FormResize()
@@ -739,9 +766,20 @@ void TMainForm::RaiseOpenDrawers()
 
 QList<Drawer*> TMainForm::BackKeyOrder() const
 {
-    return {FLibrarySelector, FImportSelector, FColourSelector, FAddOptions,
-            FDeviceInfoPage,  FEditOptions,    FSettingsPage};
+    return {FLibraryList.built(), FImport.built(), FDesigner->ColourSelectorHolder().built(),
+            FDesigner->AddOptionsHolder().built(), FDeviceInfo.built(), FDesigner->EditOptionsHolder().built(),
+            FSettings};
 }
+
+Drawer* TMainForm::AddOptions() const { return FDesigner->AddOptions(); }
+Drawer* TMainForm::EditOptions() const { return FDesigner->EditOptions(); }
+Drawer* TMainForm::ColourSelector() const { return FDesigner->ColourSelector(); }
+Drawer* TMainForm::SettingsPage() const { return FSettings; }
+Drawer* TMainForm::LibrarySelector() const { return FLibraryList.get(); }
+Drawer* TMainForm::ImportSelector() const { return FImport.get(); }
+Drawer* TMainForm::TargetDeviceSelector() const { return FDevices.get(); }
+Drawer* TMainForm::DeviceInfoPage() const { return FDeviceInfo.get(); }
+Drawer* TMainForm::AboutPage() const { return FAbout.get(); }
 
 bool TMainForm::BackKey()
 {

@@ -6,6 +6,7 @@
 
 #include "core/AppState.h"
 #include "core/DesignModel.h"
+#include "designer/Drawer.h"
 #include "play/PlayRuntime.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class Drawer;
 class IDialogs;
 class QFrame;
 class QGraphicsScene;
@@ -98,26 +98,29 @@ public:
     // The link's 20 ms timer (the play runtime's).
     QTimer& Timer1() { return FRuntime->timer(); }
 
-    Drawer* AddOptions() const { return FAddOptions; }
-    Drawer* EditOptions() const { return FEditOptions; }
-    Drawer* ColourSelector() const { return FColourSelector; }
-    Drawer* SettingsPage() const { return FSettingsPage; }
-    Drawer* LibrarySelector() const { return FLibrarySelector; }
-    Drawer* ImportSelector() const { return FImportSelector; }
-    Drawer* TargetDeviceSelector() const { return FTargetDeviceSelector; }
-    Drawer* DeviceInfoPage() const { return FDeviceInfoPage; }
-    Drawer* AboutPage() const { return FAboutPage; }
+    // The drawers. The settings page is built with the window (it holds the design settings
+    // the window reads); every other drawer is built the first time it is needed, and these
+    // accessors build it.
+    Drawer* AddOptions() const;
+    Drawer* EditOptions() const;
+    Drawer* ColourSelector() const;
+    Drawer* SettingsPage() const;
+    Drawer* LibrarySelector() const;
+    Drawer* ImportSelector() const;
+    Drawer* TargetDeviceSelector() const;
+    Drawer* DeviceInfoPage() const;
+    Drawer* AboutPage() const;
     // The wire: what was sent and received, with the Traffic drawer over it (Ctrl+T, the
     // settings page's "Traffic" button).
     TTrafficMonitor& Traffic() const { return *FTraffic; }
-    TTrafficPage* TrafficPage() const { return FTrafficPage; }
+    TTrafficPage* TrafficPage() const { return FTrafficPage.get(); }
     QPushButton* TrafficButton() const { return FTrafficButton; }
     TSettingsPage* Settings() const { return FSettings; }
-    TLibrarySelector* LibraryList() const { return FLibraryList; }
-    TImportSelector* Import() const { return FImport; }
-    TTargetDeviceSelector* Devices() const { return FDevices; }
-    TDeviceInfoPage* DeviceInfo() const { return FDeviceInfo; }
-    TAboutPage* About() const { return FAbout; }
+    TLibrarySelector* LibraryList() const { return FLibraryList.get(); }
+    TImportSelector* Import() const { return FImport.get(); }
+    TTargetDeviceSelector* Devices() const { return FDevices.get(); }
+    TDeviceInfoPage* DeviceInfo() const { return FDeviceInfo.get(); }
+    TAboutPage* About() const { return FAbout.get(); }
     VexloComms& Comms() const { return *FComms; }
     TTargetLink& Link() const { return *FLink; }
     TPlayBinding& Binding() const { return *FBinding; }
@@ -189,7 +192,8 @@ public:
     void ReturnToPlainDesignMode();
     TLibraryFlows& Flows() const { return *FFlows; }
 
-    // Drawers that may close the top one on Back, in the order they are tried.
+    // Drawers that may close the top one on Back, in the order they are tried; null for one
+    // never built (it cannot be open).
     QList<Drawer*> BackKeyOrder() const;
 
     // Recomputes the toolbar and settings-page groups from the current mode.
@@ -208,6 +212,7 @@ private:
     void BuildDesktop();
     void BuildCommsLossIndicator();
     void BuildDrawers();
+    void BuildTrafficDrawer();
     void FormCreate();
     void PlaceCommsLossIndicator();
     void RaiseOpenDrawers();
@@ -238,23 +243,14 @@ private:
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;
 
-    Drawer* FAddOptions = nullptr;
-    Drawer* FEditOptions = nullptr;
-    Drawer* FColourSelector = nullptr;
-    Drawer* FSettingsPage = nullptr;
-    Drawer* FLibrarySelector = nullptr;
-    Drawer* FImportSelector = nullptr;
-    Drawer* FTargetDeviceSelector = nullptr;
-    Drawer* FDeviceInfoPage = nullptr;
-    Drawer* FAboutPage = nullptr;
     TSettingsPage* FSettings = nullptr;
-    TLibrarySelector* FLibraryList = nullptr;
-    TImportSelector* FImport = nullptr;
-    TTargetDeviceSelector* FDevices = nullptr;
-    TDeviceInfoPage* FDeviceInfo = nullptr;
-    TAboutPage* FAbout = nullptr;
+    TLazyDrawer<TLibrarySelector> FLibraryList;
+    TLazyDrawer<TImportSelector> FImport;
+    TLazyDrawer<TTargetDeviceSelector> FDevices;
+    TLazyDrawer<TDeviceInfoPage> FDeviceInfo;
+    TLazyDrawer<TAboutPage> FAbout;
     TTrafficMonitor* FTraffic = nullptr;
-    TTrafficPage* FTrafficPage = nullptr;
+    TLazyDrawer<TTrafficPage> FTrafficPage;
     QPushButton* FTrafficButton = nullptr;
 
     VexloComms* FComms = nullptr;

@@ -28,19 +28,25 @@ TDesigner::TDesigner(TAppState& state, QWidget* window)
 {
     FFactory = std::make_unique<TControlFactory>(state, FDesktop, FControls);
     FEditor = std::make_unique<TDesktopEditor>(state, FDesktop, FControls, *FFactory);
-    FAddOptions = new TAddOptionsDrawer(window);
-    FEditOptions = new TEditOptionsDrawer(state, window);
-    FColourSelector = new TColourSelectorDrawer(window);
+    FAddOptions.Make = [this, window] {
+        auto* d = new TAddOptionsDrawer(window);
+        connect(d, &TAddOptionsDrawer::addRequested, this, [this](quint8 kind) { FEditor->AddControl(kind); });
+        return d;
+    };
+    FEditOptions.Make = [this, window] {
+        auto* d = new TEditOptionsDrawer(FState, window);
+        connect(d, &TEditOptionsDrawer::doneClicked, this, &TDesigner::EditOptionsDoneButtonClick);
+        connect(d, &TEditOptionsDrawer::moveResizeClicked, this, &TDesigner::MoveResizeButtonClick);
+        connect(d, &TEditOptionsDrawer::deleteClicked, this, &TDesigner::DeleteComponentButtonClick);
+        connect(d, &TEditOptionsDrawer::colourClicked, this,
+                [this](TColourBox* box) { FColourSelector->OpenFor(box); });
+        return d;
+    };
+    FColourSelector.Make = [window] { return new TColourSelectorDrawer(window); };
 
     FFactory->Hooks.SelectControl = [this](const QString& name) { return FEditor->SelectControl(name); };
     FFactory->Hooks.BuildEditOptions = [this] { FEditOptions->BuildEditOptions(); };
-    connect(FAddOptions, &TAddOptionsDrawer::addRequested, this,
-            [this](quint8 kind) { FEditor->AddControl(kind); });
-    connect(FEditor.get(), &TDesktopEditor::moveResizeEnded, FAddOptions, &Drawer::close);
-    connect(FEditOptions, &TEditOptionsDrawer::doneClicked, this, &TDesigner::EditOptionsDoneButtonClick);
-    connect(FEditOptions, &TEditOptionsDrawer::moveResizeClicked, this, &TDesigner::MoveResizeButtonClick);
-    connect(FEditOptions, &TEditOptionsDrawer::deleteClicked, this, &TDesigner::DeleteComponentButtonClick);
-    connect(FEditOptions, &TEditOptionsDrawer::colourClicked, FColourSelector, &TColourSelectorDrawer::OpenFor);
+    connect(FEditor.get(), &TDesktopEditor::moveResizeEnded, this, [this] { FAddOptions.close(); });
     WireEditing(window);
 }
 
@@ -53,13 +59,13 @@ void TDesigner::WireEditing(QWidget* window)
     FSelection->Selectable = [this] { return FState.DesignMode && !FState.TestMode && !FEditor->Moving(); };
     connect(FEditor.get(), &TDesktopEditor::selectionReplaced, FSelection, &TSelectionSet::Forget);
     connect(FSelection, &TSelectionSet::toggled, this, [this] {
-        if (FEditOptions->isOpen()) // it shows the control clicked last
+        if (FEditOptions.isOpen()) // it shows the control clicked last
             FEditOptions->BuildEditOptions();
     });
     connect(FSelection, &TSelectionSet::bandMissed, this, [this] { FEditor->SelectControl(QString()); });
     connect(FSelection, &TSelectionSet::contextMenuRequested, this, &TDesigner::ShowContextMenu);
     AnyDrawerOpen = [this] {
-        return FAddOptions->isOpen() || FEditOptions->isOpen() || FColourSelector->isOpen();
+        return FAddOptions.isOpen() || FEditOptions.isOpen() || FColourSelector.isOpen();
     };
 
     // Completed edits become steps of the history; a control made alone (ADD) is one.
@@ -87,7 +93,7 @@ void TDesigner::WireEditing(QWidget* window)
     FDrag->Enabled = FSelection->Selectable;
     FDrag->SelectAlone = [this](QGraphicsWidget* c) {
         FEditor->SelectControl(c->objectName());
-        if (FEditOptions->isOpen()) // it shows the selected control
+        if (FEditOptions.isOpen()) // it shows the selected control
             FEditOptions->BuildEditOptions();
     };
     connect(FDrag, &TControlDrag::finished, this, [this](const QList<QGraphicsWidget*>& moved) {
@@ -212,11 +218,11 @@ void TDesigner::FollowUndo()
     } else {
         FEditor->SetControlsEnabled(true, QString());
     }
-    if (FEditOptions->isOpen()) {
+    if (FEditOptions.isOpen()) {
         if (FState.SelectedControl)
             FEditOptions->BuildEditOptions();
         else
-            FEditOptions->close();
+            FEditOptions.close();
     }
 }
 
@@ -294,7 +300,7 @@ void TDesigner::RemoveSelection(const QString& verb)
     for (QGraphicsWidget* c : controls)
         FEditor->RemoveControl(c->objectName());
     FEditor->SelectControl(QString());
-    FEditOptions->close();
+    FEditOptions.close();
     FUndo->Commit(verb + u' ' + label);
 }
 
@@ -514,12 +520,12 @@ void TDesigner::EditOptionsDoneButtonClick()
     ApplyEditOptions();
     Commit(QStringLiteral("Edit"), {edited});
     FEditor->SelectControl(QString());
-    FEditOptions->close();
+    FEditOptions.close();
 }
 
 void TDesigner::MoveResizeButtonClick()
 {
-    FEditOptions->close();
+    FEditOptions.close();
     if (FState.SelectedName.isEmpty())
         return;
     ApplyEditOptions();
@@ -535,6 +541,6 @@ void TDesigner::DeleteComponentButtonClick()
     if (FControls.Count() != before)
         FState.AppModified = true; // the design that Save would store has changed
     FEditor->SelectControl(QString());
-    FEditOptions->close();
+    FEditOptions.close();
     FUndo->Commit(QStringLiteral("Delete ") + label);
 }

@@ -20,6 +20,7 @@
 #include "designer/DesignControls.h"
 #include "designer/Desktop.h"
 #include "designer/DesktopEditor.h"
+#include "designer/Drawer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,9 +53,14 @@ public:
     const TDesignControls& Controls() const { return FControls; }
     TControlFactory& Factory() { return *FFactory; }
     TDesktopEditor& Editor() { return *FEditor; }
-    TAddOptionsDrawer* AddOptions() const { return FAddOptions; }
-    TEditOptionsDrawer* EditOptions() const { return FEditOptions; }
-    TColourSelectorDrawer* ColourSelector() const { return FColourSelector; }
+    // The three drawers are built when first needed (these build them).
+    TAddOptionsDrawer* AddOptions() const { return FAddOptions.get(); }
+    TEditOptionsDrawer* EditOptions() const { return FEditOptions.get(); }
+    TColourSelectorDrawer* ColourSelector() const { return FColourSelector.get(); }
+    // The same, without building one that was never needed.
+    const TLazyDrawer<TAddOptionsDrawer>& AddOptionsHolder() const { return FAddOptions; }
+    const TLazyDrawer<TEditOptionsDrawer>& EditOptionsHolder() const { return FEditOptions; }
+    const TLazyDrawer<TColourSelectorDrawer>& ColourSelectorHolder() const { return FColourSelector; }
 
     // The design's controls in design order (index = position), for the play binding.
     QList<QGraphicsWidget*> DesignControlList() const { return FControls.Items(); }
@@ -126,9 +132,9 @@ private:
     TDesignControls FControls;
     std::unique_ptr<TControlFactory> FFactory;
     std::unique_ptr<TDesktopEditor> FEditor;
-    TAddOptionsDrawer* FAddOptions;
-    TEditOptionsDrawer* FEditOptions;
-    TColourSelectorDrawer* FColourSelector;
+    TLazyDrawer<TAddOptionsDrawer> FAddOptions;
+    TLazyDrawer<TEditOptionsDrawer> FEditOptions;
+    TLazyDrawer<TColourSelectorDrawer> FColourSelector;
     std::unique_ptr<TDesignUndo> FUndo;
     std::unique_ptr<TDesignClipboard> FClipboard;
     TSelectionSet* FSelection = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QHBoxLayout;
@@ -67,4 +68,30 @@ private:
     QScrollArea* FScroll = nullptr;
     QVBoxLayout* FBody = nullptr;
     QPointer<QPropertyAnimation> FAnim;
+};
+
+// A drawer built the first time something needs it, so that start-up builds only what the
+// first frame shows. -> and get() build it (Make builds and wires it); isOpen() and close()
+// leave a drawer that was never built alone: it cannot be open.
+template <class T>
+class TLazyDrawer
+{
+public:
+    std::function<T*()> Make;
+
+    T* get() const
+    {
+        if (!FMade) FMade = Make();
+        return FMade;
+    }
+    T* operator->() const { return get(); }
+    T* built() const { return FMade; }
+    bool isOpen() const { return FMade && FMade->isOpen(); }
+    void close() const
+    {
+        if (FMade) FMade->close();
+    }
+
+private:
+    mutable T* FMade = nullptr;
 };

@@ -2,6 +2,9 @@
 // and button of every drawer, opened in the window as a user opens it, has a contrast ratio
 // of at least 4.5:1 between its text colour and the background pixels around it (WCAG AA).
 
+#include "app/HistoryPage.h"
+#include "app/HistoryWiring.h"
+#include "app/TrafficPage.h"
 #include "common/MainFormHome.h"
 #include "designer/Drawer.h"
 
@@ -72,6 +75,12 @@ void TestContrast::everyDrawerReads()
     form->resize(436, 600);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // Drawers are built when first needed: build every one.
+    const QList<QWidget*> built = {form->AddOptions(), form->EditOptions(), form->ColourSelector(),
+                                   form->LibrarySelector(), form->ImportSelector(), form->TargetDeviceSelector(),
+                                   form->DeviceInfoPage(), form->AboutPage(), form->TrafficPage(),
+                                   form->History().page()};
+    QVERIFY(!built.contains(nullptr));
     const QList<Drawer*> drawers = form->findChildren<Drawer*>();
     QVERIFY(drawers.size() >= 8);
     int checked = 0;

@@ -134,8 +134,16 @@ private slots:
     void backKeyClosesTopDrawerInOrder()
     {
         auto form = Make();
+        // A drawer never built cannot be open: it is in the order as null.
         QList<Drawer*> order = form->BackKeyOrder();
         QCOMPARE(order.size(), 7);
+        QCOMPARE(order.count(nullptr), 6); // all but Settings wait for their first use
+        QVERIFY(!form->BackKey());
+        for (Drawer* d : {form->LibrarySelector(), form->ImportSelector(), form->ColourSelector(),
+                          form->AddOptions(), form->DeviceInfoPage(), form->EditOptions()})
+            QVERIFY(d);
+        order = form->BackKeyOrder();
+        QCOMPARE(order.count(nullptr), 0);
         QCOMPARE(order.first()->title(), QString("APP Library"));
         QCOMPARE(order.last()->title(), QString("Settings"));
         for (Drawer* d : order) d->open();
