@@ -141,24 +141,18 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         painter->setPen(FCurvePen.Get(0xFFFF0000, 2));
         const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
 
-        // Each unbroken run of points is one polyline: the raster engine strokes it as one
-        // outline (mitred joins) instead of rasterising every segment on its own.
-        std::array<QPointF, MaxPoints> run;
+        // One call for all segments: the raster engine still draws each segment on its own
+        // (the same pixels as one call per segment), without the per-call overhead.
+        std::array<QLineF, MaxPoints> segments;
         int count = 0;
-        auto flush = [&] {
-            if (count >= 2)
-                painter->drawPolyline(run.data(), count);
-            count = 0;
-        };
-        for (int i = 0; i < n; ++i) {
-            const float a = FPoints[size_t(i)];
+        for (int i = 1; i < n; ++i) {
+            const float a = FPoints[size_t(i - 1)];
+            const float b = FPoints[size_t(i)];
             // A point outside the range breaks the curve on both sides of it.
-            if (a > FYAxisMaximum || a < FYAxisMinimum) {
-                flush();
+            if (a > FYAxisMaximum || a < FYAxisMinimum || b > FYAxisMaximum || b < FYAxisMinimum)
                 continue;
-            }
-            run[size_t(count++)] = PointPos(i);
+            segments[size_t(count++)] = QLineF(PointPos(i - 1), PointPos(i));
         }
-        flush();
+        painter->drawLines(segments.data(), count);
     }
 }
