@@ -161,9 +161,9 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         }
         const qreal edge = vertical ? progress.top() : progress.right();
         const qreal end = vertical ? H : W;
-        if (whole && exact && edge >= 0 && edge <= end && PaintProgressBands(painter, layout, clip, edge)) {
-            // Every part of the picture below the thumb came from the kept layers.
-        } else {
+        const bool banded = whole && exact && edge >= 0 && edge <= end
+            && PaintProgressBands(painter, layout, clip, edge);
+        if (!banded) {
             FBoxLayer.Draw(painter, boundingRect(), LayerKey(TScaleLayout(), true), exact, [&](QPainter* p) {
                 clip(p);
                 PaintBox(p, 1);
