@@ -43,6 +43,22 @@ void TDesktopItem::Repaint()
     update();
 }
 
+void TDesktopItem::RepaintPart(const QRectF& part)
+{
+    // Turned by other than a right angle, a slanted edge's antialiased pixels depend on
+    // where the whole edge ends, so a part repainted alone would not match the rest.
+    const QTransform T = sceneTransform();
+    const bool square = (T.m12() == 0 && T.m21() == 0) || (T.m11() == 0 && T.m22() == 0);
+    if (part.isNull() || !square) {
+        Repaint();
+        return;
+    }
+    ++FRepaintRequests;
+    const QRectF area = part.adjusted(-1, -1, 1, 1).intersected(boundingRect());
+    if (!area.isEmpty())
+        update(area);
+}
+
 void TDesktopItem::RequestFocus()
 {
     if (CanFocus())

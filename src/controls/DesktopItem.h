@@ -10,7 +10,8 @@
 //   Width()/Height()     the unrotated size as floats
 //   SetBounds(x, y, w, h) position relative to the parent and size, unrotated
 //   RepaintRequests()    how many repaints the item has asked for (each setter that changes
-//                        the picture asks once); lets tests tell "stored" from "repainted"
+//                        the picture asks once, for the whole item or for the part that
+//                        changed); lets tests tell "stored" from "repainted"
 //   CanFocus()/SetCanFocus()  permission to take keyboard focus on a press (off by default)
 //   HitTest()/SetHitTest()    whether the item answers the mouse at all; when off, presses
 //                        go to whatever lies below it (the desktop)
@@ -57,6 +58,10 @@ public:
 protected:
     // Marks the item for repainting; many calls before the next frame cost one paint.
     void Repaint();
+    // Marks only `part` (local coordinates, widened by a pixel for antialiased edges) for
+    // repainting: for a change that leaves the rest of the picture as it is. A null part,
+    // or an item turned by other than a right angle, repaints the whole item.
+    void RepaintPart(const QRectF& part);
     // Asks for keyboard focus when the item is allowed to take it.
     void RequestFocus();
     // True when the local point lies in (0, 0, W, H), left/top inclusive, right/bottom exclusive.

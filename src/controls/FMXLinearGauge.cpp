@@ -28,9 +28,20 @@ QRectF TFMXLinearGauge::LevelRect() const
     return QRectF(QPointF(1, 0), QPointF(1 + h, H));
 }
 
+QRectF TFMXLinearGauge::ValueArea() const
+{
+    if (!PaintedAsStored() || Width() < 6 || Height() < 6)
+        return QRectF();
+    // The end's antialiased pixels lie within 2 of it.
+    const QRectF L = LevelRect();
+    const qreal end = Direction() == dVertical ? L.top() : L.right();
+    return BandAcross(end - 2, end + 2);
+}
+
 void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const qreal opacity = painter->opacity();
+    NotePainted();
     painter->setRenderHint(QPainter::Antialiasing);
     // The level bar keeps 3 from each side; a box narrower than that would draw it beyond
     // the control's edges.

@@ -22,6 +22,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+protected:
+    // The level bar's moving end.
+    QRectF ValueArea() const override;
+
 private:
     TBrushSlot FLevelBrush;
 };

@@ -58,10 +58,20 @@ void TFMXScaleControl::SetValue(float v)
 {
     if (FValue == v || !(FMinimum <= v && v <= FMaximum))
         return;
+    const QRectF before = ValueArea();
     FValue = v;
     if (OnValueChanged)
         OnValueChanged(this, v);
-    Repaint();
+    const QRectF after = ValueArea();
+    RepaintPart(before.isNull() || after.isNull() ? QRectF() : before.united(after));
+}
+
+QRectF TFMXScaleControl::BandAcross(qreal a, qreal b) const
+{
+    const qreal m = PaintMargin;
+    const qreal lo = std::min(a, b), hi = std::max(a, b);
+    return FDirection == dVertical ? QRectF(QPointF(-m, lo), QPointF(Width() + m, hi))
+                                   : QRectF(QPointF(lo, -m), QPointF(hi, Height() + m));
 }
 
 void TFMXScaleControl::SetValueFormat(const QString& format)

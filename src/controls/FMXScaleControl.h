@@ -93,6 +93,16 @@ protected:
     // is empty or inverted, at most len).
     float ValueToPosOver(float len) const;
 
+    // The part of the picture (local coordinates) that shows the current value; a new value
+    // repaints only the parts of the old and the new one. Null for the whole picture.
+    virtual QRectF ValueArea() const { return QRectF(); }
+    // A band across the control from a to b along its direction (y for a vertical one).
+    QRectF BandAcross(qreal a, qreal b) const;
+    // Paint notes the direction it painted: the direction is stored without a repaint, and
+    // until a picture in the new one is painted a value repaints the whole control.
+    void NotePainted() { FPaintedDirection = FDirection; }
+    bool PaintedAsStored() const { return FPaintedDirection == FDirection; }
+
     struct TScaleLayout
     {
         QRectF T;           // track or scale rectangle
@@ -154,6 +164,7 @@ private:
 
     float FUpdateInterval = 0;
     TFMXTrackBarDirection FDirection = dVertical;
+    TFMXTrackBarDirection FPaintedDirection = dVertical;
     QFont FFont;
     float FMinimum = 0;
     float FMaximum = 100;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 
 TFMXTextBox::TFMXTextBox(QGraphicsItem* parent)
     : TFacedControl(parent)
@@ -14,38 +15,82 @@ QRectF TFMXTextBox::TextRect() const
     return QRectF(3, 1, Width() - 6, Height() - 2);
 }
 
+void TFMXTextBox::PrepareLayout()
+{
+    const qreal width = std::max<qreal>(TextRect().width(), 0);
+    if (FLayoutValid && FLayoutFontSize == FontSize() && FLayoutWidth == width)
+        return;
+    FLayoutValid = true;
+    FLayoutFontSize = FontSize();
+    FLayoutWidth = width;
+    FLayout.clearLayout();
+    const QString& text = FCaption.Text();
+    if (text.isEmpty() || !(FontSize() > 0)) {
+        FLayout.setText(QString());
+        return;
+    }
+    FLayout.setText(text);
+    FLayout.setFont(PixelFont(FontSize()));
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    FLayout.setTextOption(option);
+    FLayout.beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = FLayout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    FLayout.endLayout();
+}
+
+QRectF TFMXTextBox::LaidOutArea() const
+{
+    QRectF area;
+    for (int i = 0; i < FLayout.lineCount(); ++i)
+        area = area.united(FLayout.lineAt(i).naturalTextRect());
+    if (area.isNull())
+        return area;
+    // Glyphs may reach past their advance (italics, antialiasing); the text is clipped to
+    // the box.
+    const qreal overhang = std::max<qreal>(2, FLayoutFontSize / 4);
+    return area.translated(TextRect().topLeft()).adjusted(-overhang, -overhang, overhang, overhang).intersected(rect());
+}
+
+void TFMXTextBox::RepaintText()
+{
+    FLayoutValid = false;
+    if (!FPainted) {
+        Repaint();
+        return;
+    }
+    PrepareLayout();
+    const QRectF area = FPaintedArea.united(LaidOutArea());
+    if (area.isNull())
+        return; // no text before or after: nothing shows the change
+    RepaintPart(area);
+}
+
 void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
     FillFace(painter, R, FBackgroundColor);
     StrokeBorder(painter, R, 1);
-
-    const QString& text = FCaption.Text();
-    if (text.isEmpty() || !(FontSize() > 0))
+    // The layout is kept: the text changes with every read-back value, but every repaint of
+    // the same text (a partial one, an exposed window) draws the same lines.
+    PrepareLayout();
+    FPainted = true;
+    FPaintedArea = LaidOutArea();
+    if (FLayout.lineCount() == 0)
         return;
-    // A fresh layout per paint: the text changes with every read-back value.
-    const QRectF box = TextRect();
-    QTextLayout layout(text, PixelFont(FontSize()));
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    const qreal wrapWidth = box.width() > 0 ? box.width() : 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(wrapWidth);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
     // Text beyond the box's height is clipped to the box.
     painter->save();
     painter->setClipRect(R, Qt::IntersectClip);
     UseTextPen(painter);
-    layout.draw(painter, box.topLeft());
+    FLayout.draw(painter, TextRect().topLeft());
     painter->restore();
 }

@@ -10,6 +10,8 @@
 
 #include "controls/FacedControl.h"
 
+#include <QTextLayout>
+
 class TFMXTextBox : public TFacedControl<TFMXControl>
 {
     Q_OBJECT
@@ -24,6 +26,21 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+protected:
+    // Only where the old text was painted and where the new one goes.
+    void RepaintText() override;
+
 private:
+    // Lays the text out for the current text, font size and width (once per change).
+    void PrepareLayout();
+    // Where the laid-out text draws (null when nothing), with room for glyph overhang.
+    QRectF LaidOutArea() const;
+
     float FUpdateInterval = 0;
+    QTextLayout FLayout;
+    bool FLayoutValid = false;
+    float FLayoutFontSize = 0;
+    qreal FLayoutWidth = 0;
+    bool FPainted = false;
+    QRectF FPaintedArea; // where the last paint drew text
 };

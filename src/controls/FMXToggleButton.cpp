@@ -42,7 +42,9 @@ void TFMXToggleButton::SetActive(bool on)
 
 void TFMXToggleButton::SetState(bool on)
 {
-    StoreAndRepaint(FState, on);
+    // Only the lamp shows the state.
+    if (Store(FState, on))
+        RepaintPart(LampRect().adjusted(-1, -1, 1, 1));
 }
 
 QRectF TFMXToggleButton::LampRect() const

@@ -96,8 +96,26 @@ QRectF TFMXTrackBar::ThumbRect() const
     return QRectF(T.left() + p - TS / 2, 7, TS, H - 14);
 }
 
+QRectF TFMXTrackBar::ValueArea() const
+{
+    const float W = Width(), H = Height(), TS = FThumbSize;
+    if (!PaintedAsStored() || TrackLength() <= 0 || W < 14 || H < 14)
+        return QRectF();
+    // The progress edge lies at the thumb's centre; the thumb's 3-wide centre line and the
+    // antialiased edges reach 2 beyond the thumb.
+    const QRectF R = ThumbRect();
+    const float p = ValueToPos();
+    if (Direction() == dVertical) {
+        const qreal edge = H - p - TS / 2;
+        return BandAcross(std::min(R.top(), edge) - 2, std::max(R.bottom(), edge) + 2);
+    }
+    const qreal edge = TS / 2 + p;
+    return BandAcross(std::min(R.left(), edge) - 2, std::max(R.right(), edge) + 2);
+}
+
 void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    NotePainted();
     const float W = Width(), H = Height(), TS = FThumbSize;
     const bool vertical = Direction() == dVertical;
     const qreal opacity = painter->opacity();
@@ -128,20 +146,40 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             PaintScale(p, layout);
         });
     } else {
-        FBoxLayer.Draw(painter, boundingRect(), LayerKey(TScaleLayout(), true), exact, [&](QPainter* p) {
-            clip(p);
-            PaintBox(p, 1);
-        });
         const float p = ValueToPos();
-        const QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
-                                         : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
-        const QRectF inset = progress.adjusted(0.5, 0.5, -0.5, -0.5);
-        FillRect(painter, inset, FProgressBrush.Get(0xFF778899));
-        StrokeRect(painter, inset, FProgressPen.Get(0xFFFF0000, 1));
-        FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
-            clip(p);
-            PaintScale(p, layout);
-        });
+        QRectF progress = vertical ? QRectF(QPointF(0, H - p - TS / 2), QPointF(W, H))
+                                   : QRectF(QPointF(0, 0), QPointF(TS / 2 + p, H));
+        // With the box on whole pixels, unturned or turned square, the progress is two
+        // whole-pixel rectangles (outline, then fill): its moving edge goes to the nearest
+        // pixel edge and nothing of it is antialiased.
+        const bool whole = AxisAligned(painter) && OnWholePixels(painter, rect());
+        if (whole) {
+            if (vertical)
+                progress.setTop(SnapToDevicePixel(painter, progress.top(), true));
+            else
+                progress.setRight(SnapToDevicePixel(painter, progress.right(), false));
+        }
+        const qreal edge = vertical ? progress.top() : progress.right();
+        const qreal end = vertical ? H : W;
+        const bool banded = whole && exact && edge >= 0 && edge <= end
+            && PaintProgressBands(painter, layout, clip, edge);
+        if (!banded) {
+            FBoxLayer.Draw(painter, boundingRect(), LayerKey(TScaleLayout(), true), exact, [&](QPainter* p) {
+                clip(p);
+                PaintBox(p, 1);
+            });
+            if (whole) {
+                PaintWholeProgress(painter, progress, true);
+            } else {
+                const QRectF inset = progress.adjusted(0.5, 0.5, -0.5, -0.5);
+                FillRect(painter, inset, FProgressBrush.Get(ProgressFillColor));
+                StrokeRect(painter, inset, FProgressPen.Get(ProgressOutlineColor, 1));
+            }
+            FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
+                clip(p);
+                PaintScale(p, layout);
+            });
+        }
     }
     painter->setOpacity(opacity);
 
@@ -158,6 +196,54 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             painter->drawLine(QPointF(x, R.top()), QPointF(x, R.bottom()));
         }
     }
+}
+
+void TFMXTrackBar::PaintWholeProgress(QPainter* canvas, const QRectF& progress, bool fill)
+{
+    // The outline is the 1-wide rim of the rectangle, the fill what lies inside it.
+    const bool antialiased = canvas->testRenderHint(QPainter::Antialiasing);
+    canvas->setRenderHint(QPainter::Antialiasing, false);
+    if (!progress.isEmpty())
+        FillRect(canvas, progress, FProgressPen.Get(ProgressOutlineColor, 1).brush());
+    const QRectF inner = progress.adjusted(1, 1, -1, -1);
+    if (fill && !inner.isEmpty())
+        FillRect(canvas, inner, FProgressBrush.Get(ProgressFillColor));
+    canvas->setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+template <class Clip>
+bool TFMXTrackBar::PaintProgressBands(QPainter* painter, const TScaleLayout& layout, const Clip& clip, qreal edge)
+{
+    // Three kept pictures of box and scale: without progress, with the progress over the
+    // whole track, and with the whole track in the outline colour. Above the moving edge
+    // (below it, for a horizontal bar) the first is copied, the 1-wide edge from the third,
+    // the rest from the second: the same pixels as painting box, progress and scale.
+    const QRectF bounds = boundingRect();
+    const TLayerKey key = LayerKey(layout, true);
+    auto layer = [&](bool progress, bool fill) {
+        return [&, progress, fill](QPainter* p) {
+            clip(p);
+            PaintBox(p, 1);
+            if (progress)
+                PaintWholeProgress(p, rect(), fill);
+            PaintScale(p, layout);
+        };
+    };
+    if (!FScaleLayer.Keep(painter, bounds, key, true, layer(false, false))
+        || !FProgressLayer.Keep(painter, bounds, key, true, layer(true, true))
+        || !FProgressEdgeLayer.Keep(painter, bounds, key, true, layer(true, false)))
+        return false;
+    const qreal m = PaintMargin;
+    if (Direction() == dVertical) {
+        FScaleLayer.BlitPart(painter, QRectF(QPointF(-m, -m), QPointF(Width() + m, edge)));
+        FProgressEdgeLayer.BlitPart(painter, QRectF(QPointF(-m, edge), QPointF(Width() + m, edge + 1)));
+        FProgressLayer.BlitPart(painter, QRectF(QPointF(-m, edge + 1), QPointF(Width() + m, Height() + m)));
+    } else {
+        FProgressLayer.BlitPart(painter, QRectF(QPointF(-m, -m), QPointF(edge - 1, Height() + m)));
+        FProgressEdgeLayer.BlitPart(painter, QRectF(QPointF(edge - 1, -m), QPointF(edge, Height() + m)));
+        FScaleLayer.BlitPart(painter, QRectF(QPointF(edge, -m), QPointF(Width() + m, Height() + m)));
+    }
+    return true;
 }
 
 void TFMXTrackBar::mousePressEvent(QGraphicsSceneMouseEvent* event)

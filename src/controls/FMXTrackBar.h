@@ -46,6 +46,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    // The thumb and the progress's moving edge, across the whole bar.
+    QRectF ValueArea() const override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -53,6 +55,15 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    static constexpr TAlphaColor ProgressFillColor = 0xFF778899;
+    static constexpr TAlphaColor ProgressOutlineColor = 0xFFFF0000;
+    // The progress as whole-pixel rectangles, its outline and (with `fill`) the inside.
+    void PaintWholeProgress(QPainter* canvas, const QRectF& progress, bool fill);
+    // Box, progress and scale copied from kept layers around the progress's moving edge (a
+    // whole-pixel coordinate); false when they cannot be kept.
+    template <class Clip>
+    bool PaintProgressBands(QPainter* painter, const TScaleLayout& layout, const Clip& clip, qreal edge);
+
     float FThumbSize = 35;
     TAlphaColor FTickMarkColor = 0xFF000000;
     bool FShowProgress = false;
@@ -65,4 +76,6 @@ private:
     TPenSlot FProgressPen;
     TPenSlot FThumbPen;
     TPenSlot FCentrePen;
+    TLayerCache<TLayerKey> FProgressLayer;
+    TLayerCache<TLayerKey> FProgressEdgeLayer;
 };

@@ -29,12 +29,14 @@ public:
     void SetText(const QString& text)
     {
         if (FCaption.SetText(text))
-            this->Repaint();
+            RepaintText();
     }
     float FontSize() const { return FCaption.FontSize(); }
     void SetFontSize(float size) { FCaption.SetFontSize(size); }
 
 protected:
+    // A new text repaints the control; a kind that knows where its text lies repaints less.
+    virtual void RepaintText() { this->Repaint(); }
     // The face in the given colour (plain or pressed), and the border in OutlineColor.
     void FillFace(QPainter* canvas, const QRectF& R, TAlphaColor face)
     {

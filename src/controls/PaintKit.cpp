@@ -66,8 +66,7 @@ bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
         return false;
     const QPaintDevice* device = painter->device();
     const QTransform& T = painter->deviceTransform();
-    const bool square = (T.m12() == 0 && T.m21() == 0) || (T.m11() == 0 && T.m22() == 0);
-    if (!device || T.type() >= QTransform::TxProject || !square)
+    if (!device || !AxisAligned(painter))
         return false;
     // What remains of the device transform without the world transform: the widget's place
     // in its window and the device pixel ratio. The copy is placed through it.
@@ -124,6 +123,41 @@ void TLayerImage::Blit(QPainter* painter) const
     painter->setWorldTransform(QTransform());
     painter->drawImage(FToLogical.map(QPointF(FOrigin)), FImage);
     painter->setWorldTransform(world);
+}
+
+void TLayerImage::BlitPart(QPainter* painter, const QRectF& part) const
+{
+    const QRectF r = FTransform.mapRect(part);
+    const QPoint topLeft(int(std::lround(r.left())), int(std::lround(r.top())));
+    const QPoint end(int(std::lround(r.right())), int(std::lround(r.bottom())));
+    const QRect pixels = QRect(topLeft, end - QPoint(1, 1)).intersected(FImage.rect());
+    if (pixels.isEmpty())
+        return;
+    const QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(FToLogical.map(QPointF(FOrigin + pixels.topLeft())), FImage, QRectF(pixels));
+    painter->setWorldTransform(world);
+}
+
+bool AxisAligned(const QPainter* painter)
+{
+    const QTransform& T = painter->deviceTransform();
+    return T.type() < QTransform::TxProject
+        && ((T.m12() == 0 && T.m21() == 0) || (T.m11() == 0 && T.m22() == 0));
+}
+
+qreal SnapToDevicePixel(const QPainter* painter, qreal v, bool alongY)
+{
+    const QTransform& T = painter->deviceTransform();
+    const QPointF o = T.map(QPointF(0, 0));
+    const QPointF u = (alongY ? T.map(QPointF(0, 1)) : T.map(QPointF(1, 0))) - o;
+    // Along one device axis: the other component is zero.
+    const bool onX = u.y() == 0;
+    const qreal scale = onX ? u.x() : u.y();
+    const qreal origin = onX ? o.x() : o.y();
+    if (scale == 0)
+        return v;
+    return (std::round(origin + v * scale) - origin) / scale;
 }
 
 bool OnWholePixels(const QPainter* painter, const QRectF& r)

@@ -74,6 +74,12 @@ protected:
     // Copies the kept image onto its device pixels.
     void Blit(QPainter* painter) const;
 
+public:
+    // Copies the part of the kept image under `part` (local coordinates whose edges fall on
+    // whole device pixels) onto its device pixels; a picture put together from such parts of
+    // several layers of the same placement is exact where each of them is.
+    void BlitPart(QPainter* painter, const QRectF& part) const;
+
 private:
     QImage FImage;
     QTransform FTransform;    // device transform the kept image was painted with
@@ -89,6 +95,12 @@ private:
 // True when r's edges fall on whole device pixels (a layer whose fill and outline overlap
 // along an edge that cuts pixels is not exact).
 bool OnWholePixels(const QPainter* painter, const QRectF& r);
+// True when the painter's transform turns by a multiple of 90 degrees (or not at all), so a
+// local rectangle lands on a device rectangle.
+bool AxisAligned(const QPainter* painter);
+// The local coordinate nearest to v (along x, or along y when `alongY`) that lands on a whole
+// device pixel; for AxisAligned painters whose local origin lies on a whole device pixel.
+qreal SnapToDevicePixel(const QPainter* painter, qreal v, bool alongY);
 
 template <class Key>
 class TLayerCache : public TLayerImage
@@ -99,10 +111,19 @@ public:
     template <class F>
     void Draw(QPainter* painter, const QRectF& bounds, const Key& key, bool exact, F&& paintLayer)
     {
-        if (!exact || !Prepare(painter, bounds)) {
+        if (Keep(painter, bounds, key, exact, paintLayer))
+            Blit(painter);
+        else
             paintLayer(painter);
-            return;
-        }
+    }
+
+    // Brings the kept image up to date for this paint without copying it in; false (and
+    // nothing painted) when the layer must be painted directly.
+    template <class F>
+    bool Keep(QPainter* painter, const QRectF& bounds, const Key& key, bool exact, F&& paintLayer)
+    {
+        if (!exact || !Prepare(painter, bounds))
+            return false;
         if (!Current() || !(FKey == key)) {
             QPainter canvas;
             Begin(painter, canvas);
@@ -110,7 +131,7 @@ public:
             End(canvas);
             FKey = key;
         }
-        Blit(painter);
+        return true;
     }
 
 private:
