@@ -26,6 +26,8 @@ class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class TTrafficMonitor;
+class TTrafficCountersBox;
+class TTrafficTable;
 
 class TTrafficModel : public QAbstractTableModel
 {
@@ -42,8 +44,9 @@ public:
 
     // Brings the rows in line with the ring; returns whether anything was added.
     bool sync();
-    // Removes the rows whose datagrams have left the ring (also while paused).
-    void dropGone();
+    // Removes the rows whose datagrams have left the ring (also while paused); returns
+    // whether any went.
+    bool dropGone();
     // Forgets every row (the monitor was cleared).
     void reset();
 
@@ -80,5 +83,7 @@ private:
     TTrafficMonitor& FMonitor;
     TTrafficModel* FModel = nullptr;
     QSortFilterProxyModel* FProxy = nullptr;
+    TTrafficCountersBox* FCounters = nullptr; // holds CountersLabel
+    TTrafficTable* FTable = nullptr;          // Table
     QTimer* FTimer = nullptr;
 };
