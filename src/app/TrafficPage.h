@@ -5,13 +5,16 @@
 // Public API
 //   TTrafficModel(monitor)        table model over the monitor's ring: time (ms since play
 //                                 started), direction, peer, kind, message number, size and the
-//                                 decoded content. sync() takes in what the ring gained and drops
-//                                 what fell out of it; the page calls it while open and not
-//                                 paused, so a closed view costs nothing.
+//                                 decoded content. sync() takes in what the ring gained (one
+//                                 insertion at the end) and drops what fell out of it (one
+//                                 removal at the top); the page calls it while open and not
+//                                 paused, so a closed view costs nothing and signals nothing.
 //   TTrafficPage(monitor, parent) the drawer; QueueDepth is asked for the counters line.
 //     Table, Filter, PauseButton, ClearButton, CountersLabel
 //     refresh()                   sync the rows and the counters now (the page does it every
-//                                 500 ms while open).
+//                                 500 ms while open). Rows added at the end repaint only
+//                                 themselves; the counters line relays the drawer out only when
+//                                 it takes another number of lines.
 //     countersText()              the counters line as shown.
 
 #include "designer/Drawer.h"
