@@ -122,10 +122,15 @@ public:
             return;
         }
         QWidget* port = viewport();
+        const QPoint offset(horizontalHeader()->offset(), verticalHeader()->offset());
         const bool disabled = port->testAttribute(Qt::WA_UpdatesDisabled);
         port->setAttribute(Qt::WA_UpdatesDisabled, true); // not setUpdatesEnabled: it repaints all
         QTableView::doItemsLayout();
         port->setAttribute(Qt::WA_UpdatesDisabled, disabled);
+        // A scroll while the updates were off moved no pixels: they move now.
+        const QPoint moved = offset - QPoint(horizontalHeader()->offset(), verticalHeader()->offset());
+        if (!moved.isNull())
+            port->scroll(moved.x(), moved.y());
     }
 
 private:
@@ -358,6 +363,14 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
         FModel->reset();
         refresh();
     });
+    // Following the end is a state: a range that grows later (a scroll bar appearing shortens
+    // the rows' viewport) keeps the newest row in sight.
+    QScrollBar* bar = Table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { FFollowing = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (FFollowing)
+            bar->setValue(maximum);
+    });
     connect(Filter, &QLineEdit::textChanged, FProxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showDetail(current); });
@@ -389,8 +402,7 @@ void TTrafficPage::refresh()
         return;
     }
     // Follow the end unless the user has scrolled up to read.
-    QScrollBar* bar = Table->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
+    const bool atEnd = FFollowing;
     const bool dropped = FModel->dropGone();
     const int shown = FProxy->rowCount();
     if (!FModel->sync())

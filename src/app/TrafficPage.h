@@ -89,4 +89,5 @@ private:
     TTrafficCountersBox* FCounters = nullptr; // holds CountersLabel
     TTrafficTable* FTable = nullptr;          // Table
     QTimer* FTimer = nullptr;
+    bool FFollowing = true; // the view shows the newest row and keeps it in sight
 };
