@@ -73,12 +73,13 @@ private:
         const QString key = QString::number(width) + u'\x1f' + text;
         if (QStaticText* hit = FCache.object(key))
             return *hit;
-        // A row's content is far longer than its column: only the head that can show is
-        // measured (no glyph is narrower than MinAdvance pixels), unless all of it fits.
+        // A row's content is far longer than its column: a head too wide for it elides as the
+        // whole does, so only that is measured (a glyph is rarely narrower than MinAdvance
+        // pixels); a head that fits means measuring the whole.
         const QFontMetrics metrics(font);
-        const qsizetype head = qsizetype(qMax(0, width) / MinAdvance + 2);
-        QString shown = metrics.elidedText(text.size() > head ? text.left(head) : text, Qt::ElideRight, width);
-        if (text.size() > head && shown.size() == head)
+        const QString head = text.left(qMax(0, width) / MinAdvance + 2);
+        QString shown = metrics.elidedText(head, Qt::ElideRight, width);
+        if (head.size() < text.size() && shown == head)
             shown = metrics.elidedText(text, Qt::ElideRight, width);
         auto* laid = new QStaticText(shown);
         laid->setTextFormat(Qt::PlainText);
