@@ -3,6 +3,8 @@
 #include "app/ErrorReport.h"
 #include "app/TrafficMonitor.h"
 
+#include <QApplication>
+#include <QCache>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,7 +13,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPainter>
 #include <QSortFilterProxyModel>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +24,153 @@
 namespace {
 constexpr int RefreshMs = 500; // the rows and counters keep up with a reader, not with the wire
 constexpr int PageWidth = 960; // capped at the window's width: the content column is the one read
+
+// The table's cells with their text laid out once. New rows make the view repaint every row on
+// screen; the standard delegate shapes each cell's text three times a paint (size, elision,
+// drawing), which was most of what the open drawer cost. Here a cell's text, elided to its
+// width, is kept as laid-out glyphs and drawn again as they are; the style still draws the
+// background, the selection and the focus.
+class TTrafficDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (text.isEmpty())
+            return;
+        // Where and in which colour the style puts an item's text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect rect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QStaticText& laid = laidOut(text, rect.width(), opt.font);
+        const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, laid.size().toSize(), rect);
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font); // another font than the one laid out for would lay it out again
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+        painter->drawStaticText(at.topLeft(), laid);
+        painter->restore();
+    }
+
+private:
+    const QStaticText& laidOut(const QString& text, int width, const QFont& font) const
+    {
+        if (font != FFont) {
+            FCache.clear();
+            FFont = font;
+        }
+        const QString key = QString::number(width) + u'\x1f' + text;
+        if (QStaticText* hit = FCache.object(key))
+            return *hit;
+        // A row's content is far longer than its column: a head too wide for it elides as the
+        // whole does, so only that is measured (a glyph is rarely narrower than MinAdvance
+        // pixels); a head that fits means measuring the whole.
+        const QFontMetrics metrics(font);
+        const QString head = text.left(qMax(0, width) / MinAdvance + 2);
+        QString shown = metrics.elidedText(head, Qt::ElideRight, width);
+        if (head.size() < text.size() && shown == head)
+            shown = metrics.elidedText(text, Qt::ElideRight, width);
+        auto* laid = new QStaticText(shown);
+        laid->setTextFormat(Qt::PlainText);
+        laid->prepare(QTransform(), font);
+        FCache.insert(key, laid);
+        return *laid;
+    }
+
+    static constexpr int MinAdvance = 2;
+    // A few screens of cells; the time and content of a row are the only texts seen once.
+    mutable QCache<QString, QStaticText> FCache{2000};
+    mutable QFont FFont;
+};
 } // namespace
+
+// The drawer's table. A view lays its rows out again after rows are added and repaints all it
+// shows; rows added at the end change nothing already on screen, so after such an addition the
+// layout leaves the screen alone: the scroll that follows the end paints the rows it brings in
+// and the page updates those that show without one.
+class TTrafficTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    // Lays out now the rows just added at the end, leaving what is on screen as it is (unless
+    // the viewport changed its size, a scroll bar coming or going).
+    void layoutAppended()
+    {
+        const QSize size = viewport()->size();
+        FAppendedOnly = true;
+        executeDelayedItemsLayout();
+        FAppendedOnly = false;
+        if (viewport()->size() != size)
+            viewport()->update();
+    }
+
+    void doItemsLayout() override
+    {
+        if (!FAppendedOnly) {
+            QTableView::doItemsLayout();
+            return;
+        }
+        QWidget* port = viewport();
+        const QPoint offset(horizontalHeader()->offset(), verticalHeader()->offset());
+        const bool disabled = port->testAttribute(Qt::WA_UpdatesDisabled);
+        port->setAttribute(Qt::WA_UpdatesDisabled, true); // not setUpdatesEnabled: it repaints all
+        QTableView::doItemsLayout();
+        port->setAttribute(Qt::WA_UpdatesDisabled, disabled);
+        // A scroll while the updates were off moved no pixels: they move now.
+        const QPoint moved = offset - QPoint(horizontalHeader()->offset(), verticalHeader()->offset());
+        if (!moved.isNull())
+            port->scroll(moved.x(), moved.y());
+    }
+
+private:
+    bool FAppendedOnly = false;
+};
+
+// Holds the counters line outside the drawer's layout. Its text changes at every refresh, and a
+// label in a layout makes the whole drawer lay itself out again at each change of its text; the
+// box asks for a new height only when the text takes another number of lines.
+class TTrafficCountersBox : public QWidget
+{
+public:
+    explicit TTrafficCountersBox(QWidget* parent) : QWidget(parent), Label(new QLabel(this))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QLabel* const Label;
+
+    void setText(const QString& text)
+    {
+        // An unchanged text would still lay the wrapped label out again.
+        if (text == Label->text())
+            return;
+        Label->setText(text);
+        if (Label->heightForWidth(width()) != height())
+            updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Label->heightForWidth(width); }
+    QSize sizeHint() const override { return Label->sizeHint(); }
+    QSize minimumSizeHint() const override { return Label->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Label->setGeometry(rect()); }
+};
 
 TTrafficModel::TTrafficModel(const TTrafficMonitor& monitor, QObject* parent)
     : QAbstractTableModel(parent), FMonitor(monitor)
@@ -88,10 +239,11 @@ bool TTrafficModel::sync()
     return true;
 }
 
-void TTrafficModel::dropGone()
+bool TTrafficModel::dropGone()
 {
     const quint64 first = FMonitor.firstSeq();
-    if (first > FFirst) {
+    const bool dropping = first > FFirst;
+    if (dropping) {
         // Rows that fell out of the ring go first, so no row points at a dropped entry.
         const quint64 gone = qMin(first, FEnd) - FFirst;
         if (gone > 0) {
@@ -102,6 +254,7 @@ void TTrafficModel::dropGone()
         if (FFirst < first) // everything shown was dropped and more besides
             FFirst = FEnd = first;
     }
+    return dropping;
 }
 
 void TTrafficModel::reset()
@@ -117,7 +270,8 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     setObjectName(QStringLiteral("TrafficPage"));
     CloseButton = addHeaderButton(QStringLiteral("Close"), QStringLiteral("TrafficCloseButton"));
 
-    CountersLabel = new QLabel(this);
+    FCounters = new TTrafficCountersBox(this);
+    CountersLabel = FCounters->Label;
     CountersLabel->setObjectName(QStringLiteral("TrafficCounters"));
     CountersLabel->setTextFormat(Qt::PlainText);
     CountersLabel->setWordWrap(true);
@@ -141,9 +295,11 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     FProxy->setSourceModel(FModel);
     FProxy->setFilterKeyColumn(-1);
     FProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    Table = new QTableView(this);
+    FTable = new TTrafficTable(this);
+    Table = FTable;
     Table->setObjectName(QStringLiteral("TrafficTable"));
     Table->setModel(FProxy);
+    Table->setItemDelegate(new TTrafficDelegate(Table));
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setWordWrap(false);
     Table->setAlternatingRowColors(true);
@@ -173,7 +329,7 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     Detail->hide();
 
     body()->setContentsMargins(4, 4, 4, 4);
-    body()->addWidget(CountersLabel);
+    body()->addWidget(FCounters);
     body()->addLayout(tools);
     body()->addWidget(Table, 1);
     body()->addWidget(Detail);
@@ -202,8 +358,19 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     });
     connect(ClearButton, &QPushButton::clicked, this, [this] { FMonitor.clear(); });
     connect(&monitor, &TTrafficMonitor::cleared, this, [this] {
+        // A closed drawer stays silent: opening it syncs, which drops the forgotten rows.
+        if (!isOpen())
+            return;
         FModel->reset();
         refresh();
+    });
+    // Following the end is a state: a range that grows later (a scroll bar appearing shortens
+    // the rows' viewport) keeps the newest row in sight.
+    QScrollBar* bar = Table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { FFollowing = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (FFollowing)
+            bar->setValue(maximum);
     });
     connect(Filter, &QLineEdit::textChanged, FProxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -228,10 +395,7 @@ void TTrafficPage::showDetail(const QModelIndex& current)
 
 void TTrafficPage::refresh()
 {
-    // An unchanged text would still lay the wrapped label out again.
-    const QString counters = countersText();
-    if (counters != CountersLabel->text())
-        CountersLabel->setText(counters);
+    FCounters->setText(countersText());
     if (PauseButton->isChecked()) {
         // A paused view adds nothing, but rows whose datagrams left the ring go, rather than
         // stay as blank lines.
@@ -239,10 +403,24 @@ void TTrafficPage::refresh()
         return;
     }
     // Follow the end unless the user has scrolled up to read.
-    QScrollBar* bar = Table->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    if (FModel->sync() && atEnd)
+    const bool atEnd = FFollowing;
+    const bool dropped = FModel->dropGone();
+    const int shown = FProxy->rowCount();
+    if (!FModel->sync())
+        return;
+    // Rows dropped from the top move every row on screen: those layouts repaint it all.
+    const bool appended = !dropped && FProxy->rowCount() > shown;
+    if (appended)
+        FTable->layoutAppended();
+    if (atEnd)
         Table->scrollToBottom();
+    if (!appended)
+        return;
+    // The new rows: brought in by the scroll, or shown below the others without one.
+    QWidget* port = Table->viewport();
+    const int top = Table->rowViewportPosition(shown);
+    if (top >= 0 && top < port->height())
+        port->update(0, top, port->width(), port->height() - top);
 }
 
 QString TTrafficPage::countersText() const

@@ -5,13 +5,16 @@
 // Public API
 //   TTrafficModel(monitor)        table model over the monitor's ring: time (ms since play
 //                                 started), direction, peer, kind, message number, size and the
-//                                 decoded content. sync() takes in what the ring gained and drops
-//                                 what fell out of it; the page calls it while open and not
-//                                 paused, so a closed view costs nothing.
+//                                 decoded content. sync() takes in what the ring gained (one
+//                                 insertion at the end) and drops what fell out of it (one
+//                                 removal at the top); the page calls it while open and not
+//                                 paused, so a closed view costs nothing and signals nothing.
 //   TTrafficPage(monitor, parent) the drawer; QueueDepth is asked for the counters line.
 //     Table, Filter, PauseButton, ClearButton, CountersLabel
 //     refresh()                   sync the rows and the counters now (the page does it every
-//                                 500 ms while open).
+//                                 500 ms while open). Rows added at the end repaint only
+//                                 themselves; the counters line relays the drawer out only when
+//                                 it takes another number of lines.
 //     countersText()              the counters line as shown.
 
 #include "designer/Drawer.h"
@@ -26,6 +29,8 @@ class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class TTrafficMonitor;
+class TTrafficCountersBox;
+class TTrafficTable;
 
 class TTrafficModel : public QAbstractTableModel
 {
@@ -42,8 +47,9 @@ public:
 
     // Brings the rows in line with the ring; returns whether anything was added.
     bool sync();
-    // Removes the rows whose datagrams have left the ring (also while paused).
-    void dropGone();
+    // Removes the rows whose datagrams have left the ring (also while paused); returns
+    // whether any went.
+    bool dropGone();
     // Forgets every row (the monitor was cleared).
     void reset();
 
@@ -80,5 +86,8 @@ private:
     TTrafficMonitor& FMonitor;
     TTrafficModel* FModel = nullptr;
     QSortFilterProxyModel* FProxy = nullptr;
+    TTrafficCountersBox* FCounters = nullptr; // holds CountersLabel
+    TTrafficTable* FTable = nullptr;          // Table
     QTimer* FTimer = nullptr;
+    bool FFollowing = true; // the view shows the newest row and keeps it in sight
 };

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -135,6 +137,77 @@ struct Session
     }
 };
 
+// A Traffic drawer on a window of its own over a monitor fed by hand: message datagrams
+// numbered by their place in the stream, every third one a resend, so rows differ.
+struct LoneDrawer
+{
+    TTrafficMonitor Monitor;
+    QWidget Window;
+    TTrafficPage* Page = nullptr;
+
+    explicit LoneDrawer(int capacity = TTrafficMonitor::DefaultCapacity)
+    {
+        Drawer::setSlideMilliseconds(0);
+        Monitor.setCapacity(capacity);
+        Window.resize(700, 500);
+        Page = new TTrafficPage(Monitor, &Window);
+        Window.show();
+    }
+    void feed(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int num = int(Monitor.endSeq());
+            TTrafficEvent e = Event(num % 3 == 2 ? TTrafficKind::Resend : TTrafficKind::Message, 40 + num % 7);
+            e.MsgNum = num;
+            Monitor.datagram(e);
+        }
+    }
+    int msgAt(int proxyRow) const
+    {
+        return Page->Proxy()->index(proxyRow, TTrafficModel::ColMsg).data().toInt();
+    }
+};
+
+// What the model told its views, one line a signal.
+struct ModelSignals
+{
+    QStringList Seen;
+    explicit ModelSignals(QAbstractItemModel* m)
+    {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, m, [this](const QModelIndex&, int a, int b) {
+            Seen << QStringLiteral("inserted %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, m, [this](const QModelIndex&, int a, int b) {
+            Seen << QStringLiteral("removed %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(m, &QAbstractItemModel::modelReset, m, [this] { Seen << QStringLiteral("reset"); });
+        QObject::connect(m, &QAbstractItemModel::layoutChanged, m, [this] { Seen << QStringLiteral("layout"); });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, m, [this] { Seen << QStringLiteral("data"); });
+    }
+};
+
+// The table's viewport as the window shows it, against the same viewport painted afresh: rows
+// taken in without repainting the rows already shown must leave no stale pixels.
+QString ScreenDiffersFromRepaint(QTableView* table)
+{
+    QWidget* port = table->viewport();
+    QTest::qWait(50); // the view's delayed layout, then the paint it asks for
+    const QPoint at = port->mapTo(port->window(), QPoint(0, 0));
+    const QImage shown = port->screen()
+                             ->grabWindow(port->window()->winId(), at.x(), at.y(), port->width(), port->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(shown.width()).arg(shown.height()).arg(fresh.width()).arg(fresh.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != fresh.pixel(x, y))
+                return QStringLiteral("first difference at %1,%2").arg(x).arg(y);
+    return {};
+}
+
 } // namespace
 
 class TestTraffic : public QObject
@@ -158,6 +231,13 @@ private slots:
     void logFileOpensWithoutWaiting();
     void drawerOpensInEveryMode_data();
     void drawerOpensInEveryMode();
+    void newRowsComeInOneBatch_data();
+    void newRowsComeInOneBatch();
+    void closedDrawerMakesNoModelSignals();
+    void rowsTakenInPaintAsARepaint_data();
+    void rowsTakenInPaintAsARepaint();
+    void countersShowWholeAtAnyWidth_data();
+    void countersShowWholeAtAnyWidth();
 };
 
 void TestTraffic::scriptedSessionRows()
@@ -608,6 +688,156 @@ void TestTraffic::drawerOpensInEveryMode()
     QVERIFY(form->TrafficButton()->isVisibleTo(form->SettingsPage()));
     QTest::mouseClick(form->TrafficButton(), Qt::LeftButton);
     QVERIFY(page->isOpen());
+}
+
+void TestTraffic::newRowsComeInOneBatch_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("first");    // datagrams before the selection
+    QTest::addColumn<int>("then");     // datagrams after it
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("seen"); // the model's signals for the second batch
+    QTest::newRow("appended") << 100 << 10 << 5 << "" << QStringList{"inserted 10-14"};
+    QTest::newRow("appended under a filter") << 100 << 10 << 6 << "resend" << QStringList{"inserted 10-15"};
+    QTest::newRow("ring wraps: the oldest go from the top")
+        << 20 << 15 << 8 << "" << QStringList{"removed 0-2", "inserted 12-19"};
+    QTest::newRow("ring wraps under a filter")
+        << 20 << 15 << 8 << "message" << QStringList{"removed 0-2", "inserted 12-19"};
+}
+
+void TestTraffic::newRowsComeInOneBatch()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, first);
+    QFETCH(int, then);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, seen);
+    LoneDrawer d(capacity);
+    d.feed(first);
+    d.Page->open();
+    d.Page->Filter->setText(filter);
+    // The newest row shown is selected; it stays selected, and in full under the table.
+    const int selected = d.Page->Proxy()->rowCount() - 1;
+    QVERIFY(selected >= 0);
+    const int selectedMsg = d.msgAt(selected);
+    d.Page->Table->selectRow(selected);
+    const QString detail = d.Page->Detail->text();
+    QVERIFY(detail.contains(QStringLiteral("msg %1").arg(selectedMsg)));
+
+    ModelSignals model(d.Page->Model());
+    d.feed(then);
+    d.Page->refresh();
+    QCOMPARE(model.Seen, seen);
+    const QModelIndexList rows = d.Page->Table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(d.msgAt(rows.first().row()), selectedMsg);
+    QCOMPARE(d.Page->Detail->text(), detail);
+    // Every row kept that passes the filter, in the order of the stream, up to the newest.
+    QList<int> expected;
+    for (int msg = qMax(0, first + then - capacity); msg < first + then; ++msg)
+        if (TTrafficMonitor::kindText(msg % 3 == 2 ? TTrafficKind::Resend : TTrafficKind::Message).contains(filter))
+            expected << msg;
+    QList<int> shown;
+    for (int r = 0; r < d.Page->Proxy()->rowCount(); ++r)
+        shown << d.msgAt(r);
+    QCOMPARE(shown, expected);
+}
+
+void TestTraffic::closedDrawerMakesNoModelSignals()
+{
+    LoneDrawer d(20);
+    d.feed(5);
+    d.Page->open();
+    QCOMPARE(d.Page->Model()->rowCount(), 5);
+    d.Page->close();
+    ModelSignals model(d.Page->Model());
+    d.feed(30); // the ring wraps
+    QTest::qWait(1200); // past two refreshes of an open drawer
+    d.Monitor.clear();
+    d.feed(3);
+    QCOMPARE(model.Seen, QStringList());
+    // Opening takes in what happened meanwhile: the forgotten rows go, the new ones come.
+    d.Page->open();
+    QCOMPARE(model.Seen, (QStringList{"removed 0-4", "inserted 0-2"}));
+    QCOMPARE(d.msgAt(0), 35);
+    QCOMPARE(d.msgAt(2), 37);
+}
+
+void TestTraffic::rowsTakenInPaintAsARepaint_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("then");
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("below the rows, no scroll") << 1000 << 3 << 4 << false << "";
+    QTest::newRow("filling the table") << 1000 << 10 << 40 << false << "";
+    QTest::newRow("following the end") << 1000 << 60 << 3 << false << "";
+    QTest::newRow("following the end, one row") << 1000 << 61 << 1 << false << "";
+    QTest::newRow("following the end under a filter") << 1000 << 150 << 7 << false << "resend";
+    QTest::newRow("scrolled up to read") << 1000 << 60 << 5 << true << "";
+    QTest::newRow("ring wraps at the end") << 50 << 60 << 4 << false << "";
+    QTest::newRow("ring wraps, scrolled up") << 50 << 60 << 4 << true << "";
+}
+
+void TestTraffic::rowsTakenInPaintAsARepaint()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, first);
+    QFETCH(int, then);
+    QFETCH(bool, scrolledUp);
+    QFETCH(QString, filter);
+    LoneDrawer d(capacity);
+    QVERIFY(QTest::qWaitForWindowExposed(&d.Window));
+    d.feed(first);
+    d.Page->open();
+    d.Page->Filter->setText(filter);
+    d.Page->Table->selectRow(0); // scrolls to it
+    QScrollBar* bar = d.Page->Table->verticalScrollBar();
+    bar->setValue(scrolledUp ? bar->maximum() / 2 : bar->maximum());
+    QString diff = ScreenDiffersFromRepaint(d.Page->Table);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    const int value = d.Page->Table->verticalScrollBar()->value();
+    for (int i = 0; i < 3; ++i) { // batch after batch, as the refresh timer takes them in
+        d.feed(then);
+        d.Page->refresh();
+        diff = ScreenDiffersFromRepaint(d.Page->Table);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("batch %1: %2").arg(i).arg(diff)));
+    }
+    if (scrolledUp)
+        QVERIFY(bar->value() <= value); // left where the user reads (rows that went move it up)
+    else
+        QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestTraffic::countersShowWholeAtAnyWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 900;
+    QTest::newRow("narrow: more lines") << 260;
+}
+
+void TestTraffic::countersShowWholeAtAnyWidth()
+{
+    QFETCH(int, width);
+    LoneDrawer d;
+    d.Window.resize(1000, 500);
+    d.Page->open();
+    d.Page->setDrawerWidth(width);
+    QLabel* counters = d.Page->CountersLabel;
+    for (int i = 0; i < 3; ++i) {
+        d.feed(1000 * i + 1); // longer numbers each time
+        d.Page->refresh();
+        for (int round = 0; round < 3; ++round) // the drawer's layouts, nested
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(counters->text(), d.Page->countersText());
+        QVERIFY2(counters->height() >= counters->heightForWidth(counters->width()),
+                 qPrintable(QStringLiteral("%1 high, needs %2").arg(counters->height())
+                                .arg(counters->heightForWidth(counters->width()))));
+        QVERIFY(counters->width() > width / 2);
+        // Nothing under it: the filter starts below its last line.
+        QVERIFY(d.Page->Filter->mapTo(d.Page, QPoint(0, 0)).y() >= counters->mapTo(d.Page, QPoint(0, counters->height())).y());
+    }
 }
 
 QTEST_MAIN(TestTraffic)
