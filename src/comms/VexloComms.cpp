@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int TickIntervalMs = 500;
+constexpr int MacMaxAgeMs = 2000;
 }
 
 VexloComms::VexloComms(QObject* parent)
@@ -69,11 +70,20 @@ QString VexloComms::GetLocalAdapterName() const
 
 QString VexloComms::GetLocalMACAddr() const
 {
-    return LocalMACFromQuery(FHost->QueryAdapters());
+    // Every queued message carries it: asking the system for all its adapters each time was a
+    // few percent of an idle playing program. An address change (the monitor's tick, which
+    // rebinds) asks again at once; the age bounds how long a MAC swapped under the same
+    // address can go unseen.
+    if (!FMacAge.isValid() || FMacAge.hasExpired(MacMaxAgeMs)) {
+        FMacAddr = LocalMACFromQuery(FHost->QueryAdapters());
+        FMacAge.start();
+    }
+    return FMacAddr;
 }
 
 void VexloComms::BindDiscoverySockets()
 {
+    FMacAge.invalidate(); // an address came, went or changed: the adapter may be another
     FTransport->Deactivate();
     QString a = GetLocalIPAddr();
     if (a != UnknownAddress) {

@@ -12,7 +12,8 @@
 //   GetUnitCount(), GetUnitInfo(pos), GetUnitIPAddr(fullSerial)
 //                             the table, ordered by FullSerial
 //   GetLocalIPAddr()          the host's IPv4 address now, "unknown" if it has none
-//   GetLocalMACAddr()         the host's MAC now ("02:00:00:00:00:00" if the query fails)
+//   GetLocalMACAddr()         the host's MAC now ("02:00:00:00:00:00" if the query fails); asked of
+//                             the system again after an address change or 2 s
 //   LocalIPAddr()             the address the module last bound to / told about
 //   GetLocalAdapterName()     the name of the adapter that address belongs to
 //   SetTrafficTap(tap)        every discovery datagram in and out is shown to tap
@@ -31,6 +32,7 @@
 #include "comms/TrafficTap.h"
 #include "comms/UnitTable.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -96,5 +98,9 @@ private:
     bool FDiscoveryEnabled = false;
     quint64 FDiscoveryTicks = 0;
     QString FLocalIPAddr;
+    // The MAC every queued message carries, asked of the system at most every MacMaxAgeMs and
+    // again after any address change (see GetLocalMACAddr).
+    mutable QString FMacAddr;
+    mutable QElapsedTimer FMacAge;
     TTrafficTap* FTap = nullptr;
 };

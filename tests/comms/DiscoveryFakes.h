@@ -21,7 +21,12 @@ public:
         Addresses = ip.isEmpty() ? QStringList{} : QStringList{ip};
     }
 
-    THostQuery QueryAdapters() const override { return Query; }
+    mutable int AdapterQueries = 0;
+    THostQuery QueryAdapters() const override
+    {
+        ++AdapterQueries;
+        return Query;
+    }
     QStringList AddressList() const override { return Addresses; }
 };
 

@@ -96,6 +96,7 @@ private slots:
     void bindFailureIsNoAddress();
     void hostAddressRules_data();
     void hostAddressRules();
+    void macAskedOncePerAddressChange();
     void addressMonitorCountsChanges();
     void runningTimersDriveTheTicks();
 };
@@ -482,6 +483,27 @@ void TestDiscovery::hostAddressRules()
     h.Host->Query = q;
     QCOMPARE(h.Comms->GetLocalIPAddr(), ip);
     QCOMPARE(h.Comms->GetLocalMACAddr(), mac);
+}
+
+// Every queued message asks for the MAC; the system is asked only after an address change
+// or once the answer is two seconds old.
+void TestDiscovery::macAskedOncePerAddressChange()
+{
+    Harness h;
+    const int before = h.Host->AdapterQueries;
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(h.Comms->GetLocalMACAddr(), QStringLiteral("AA:BB:CC:00:11:22"));
+    QCOMPARE(h.Host->AdapterQueries - before, 1);
+
+    h.Host->SetAddress(QStringLiteral("192.168.1.30"), QStringLiteral("11:22:33:44:55:66"));
+    h.Comms->MonitorTick();
+    QCOMPARE(h.Comms->GetLocalMACAddr(), QStringLiteral("11:22:33:44:55:66"));
+
+    // Another adapter behind the same address: no address change to notice, only the age.
+    h.Host->SetAddress(QStringLiteral("192.168.1.30"), QStringLiteral("66:55:44:33:22:11"));
+    h.Comms->MonitorTick();
+    QCOMPARE(h.Comms->GetLocalMACAddr(), QStringLiteral("11:22:33:44:55:66"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.Comms->GetLocalMACAddr(), QStringLiteral("66:55:44:33:22:11"), 5000);
 }
 
 void TestDiscovery::addressMonitorCountsChanges()
