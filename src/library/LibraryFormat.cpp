@@ -244,8 +244,11 @@ private:
         while (take(u' ')) {
             QStringView a;
             if (!name(a) || !take(u'=') || !take(u'"')) return false;
+            // The reader refuses a repeated attribute; a tag with more attributes than any
+            // the library writes takes the full pass, so the scan stays linear.
+            if (attrNames.size() == 64) return false;
             for (QStringView seen : attrNames)
-                if (seen == a) return false; // the reader refuses a repeated attribute
+                if (seen == a) return false;
             attrNames.append(a);
             if (!chars(u'"') || !take(u'"')) return false;
         }

@@ -236,6 +236,10 @@ private slots:
         QTest::newRow("blank line") << "<a>\r\n\r\n  <b/>\r\n</a>\r\n" << false;
         QTest::newRow("declaration") << "<?xml version=\"1.0\"?>\r\n<a/>\r\n" << false;
         QTest::newRow("comment") << "<a>\r\n  <!-- c -->\r\n</a>\r\n" << false;
+        QString many = QStringLiteral("<a");
+        for (int k = 0; k < 70; ++k)
+            many += QStringLiteral(" x%1=\"1\"").arg(k);
+        QTest::newRow("more attributes than the check reads") << many + QStringLiteral("/>\r\n") << false;
         // Not well-formed: the pass throws, and so must reading.
         QTest::newRow("mismatched end") << "<a>\r\n  <b/>\r\n</c>\r\n" << false;
         QTest::newRow("unclosed") << "<a>\r\n  <b/>\r\n" << false;
