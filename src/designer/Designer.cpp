@@ -70,7 +70,7 @@ void TDesigner::WireEditing(QWidget* window)
 
     // Completed edits become steps of the history; a control made alone (ADD) is one.
     FFactory->Hooks.Created = [this](QGraphicsWidget* c) {
-        RefreshCursors();
+        RefreshCursor(c); // the others keep theirs: loading an APP stays linear in its controls
         if (!FUndo->Batching())
             Commit(QStringLiteral("Add"), {c});
     };
@@ -412,15 +412,18 @@ void TDesigner::RefreshHandles()
     FEditor->ShowHandles(single);
 }
 
+void TDesigner::RefreshCursor(QGraphicsWidget* c)
+{
+    if (FState.DesignMode && !FState.TestMode)
+        c->setCursor(Qt::SizeAllCursor);
+    else
+        c->unsetCursor();
+}
+
 void TDesigner::RefreshCursors()
 {
-    const bool editing = FState.DesignMode && !FState.TestMode;
-    for (QGraphicsWidget* c : FControls.Items()) {
-        if (editing)
-            c->setCursor(Qt::SizeAllCursor);
-        else
-            c->unsetCursor();
-    }
+    for (QGraphicsWidget* c : FControls.Items())
+        RefreshCursor(c);
 }
 
 void TDesigner::OpenEditOptions()

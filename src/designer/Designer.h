@@ -125,6 +125,7 @@ private:
     // The handles around a single selected control, in design mode when nothing is framed.
     void RefreshHandles();
     // The pointer over a control says that a press moves it (design mode only).
+    void RefreshCursor(QGraphicsWidget* c);
     void RefreshCursors();
 
     TAppState& FState;

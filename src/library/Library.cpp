@@ -165,7 +165,7 @@ void TLibrary::readFile() const
         return;
     }
     // The stamp is taken before reading: a change made meanwhile shows at the next refresh.
-    FText = ReformatXmlText(DecodeLibraryBytes(ReadWholeFile(path())));
+    FText = InLibraryLayout(DecodeLibraryBytes(ReadWholeFile(path())));
     FPlain = IsPlainLayout(FText);
     FStamp = stamp;
 }

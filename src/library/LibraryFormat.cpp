@@ -120,6 +120,163 @@ QString ReformatXmlText(const QString& text)
     return ReformatXmlText(text, none);
 }
 
+namespace {
+
+// A strict reader of the layout ReformatXmlText writes, for text that is read far more often
+// than written: it accepts only what the writer itself produces from well-formed input, so that
+// for accepted text the full pass would give the same text back. Anything else (a declaration,
+// comments, other escapes, names outside plain ASCII, characters outside the basic plane) is
+// left to the full pass.
+class TLayoutCheck
+{
+public:
+    explicit TLayoutCheck(QStringView text) : t(text), n(text.size()) {}
+
+    bool run()
+    {
+        QList<QStringView> open;
+        open.reserve(16);
+        bool rootDone = false;
+        bool justOpened = false; // an element with no content is written "<X/>"
+        while (i < n) {
+            if (rootDone) return false; // one root, nothing after it
+            // Two spaces a level: the level of the innermost open element for its end tag.
+            const qsizetype from = i;
+            while (at() == u' ') ++i;
+            const qsizetype indent = i - from;
+            if (!take(u'<')) return false;
+            if (take(u'/')) { // end tag of the innermost open element
+                if (open.isEmpty() || indent != (open.size() - 1) * 2 || justOpened || !takeName(open.last()) || !take(u'>')) return false;
+                open.removeLast();
+                justOpened = false;
+            } else {
+                QStringView tag;
+                justOpened = false;
+                if (indent != open.size() * 2) return false;
+                if (!name(tag)) return false;
+                if (!attributes()) return false;
+                if (take(u'/')) {
+                    if (!take(u'>')) return false;
+                } else {
+                    if (!take(u'>')) return false;
+                    if (at() == u'\r') {
+                        open.append(tag);
+                        justOpened = true;
+                    } else { // a text-only element on one line
+                        if (!content()) return false;
+                        if (!take(u'<') || !take(u'/') || !takeName(tag) || !take(u'>')) return false;
+                    }
+                }
+            }
+            if (!take(u'\r') || !take(u'\n')) return false;
+            rootDone = open.isEmpty();
+        }
+        return rootDone;
+    }
+
+private:
+    QStringView t;
+    qsizetype n;
+    qsizetype i = 0;
+    QList<QStringView> attrNames;
+
+    char16_t at() const { return i < n ? t[i].unicode() : 0; }
+    bool take(char16_t c)
+    {
+        if (at() != c) return false;
+        ++i;
+        return true;
+    }
+    static bool nameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+    static bool nameChar(char16_t c)
+    {
+        return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    }
+    bool name(QStringView& out)
+    {
+        const qsizetype from = i;
+        if (!nameStart(at())) return false;
+        while (nameChar(at())) ++i;
+        out = t.sliced(from, i - from);
+        return true;
+    }
+    bool takeName(QStringView expected)
+    {
+        QStringView got;
+        return name(got) && got == expected;
+    }
+    // The escapes the writer uses; a quote stays literal where the writer leaves it.
+    bool reference()
+    {
+        for (const QStringView e : {QStringView(u"amp;"), QStringView(u"lt;"), QStringView(u"gt;"),
+                                    QStringView(u"quot;")}) {
+            if (t.sliced(i).startsWith(e)) {
+                i += e.size();
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool plainChar(char16_t c)
+    {
+        return c >= 0x20 && c < 0xD800 && c != u'<' && c != u'>' && c != u'"';
+    }
+    static bool plainCharAbove(char16_t c) { return c >= 0xE000 && c < 0xFFFE; }
+    // Characters up to the next '<' (text) or '"' (attribute value).
+    bool chars(char16_t end)
+    {
+        while (i < n && t[i].unicode() != end) {
+            const char16_t c = t[i].unicode();
+            if (c == u'&') {
+                ++i;
+                if (!reference()) return false;
+            } else if (plainChar(c) || plainCharAbove(c)) {
+                ++i;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool attributes()
+    {
+        attrNames.clear();
+        while (take(u' ')) {
+            QStringView a;
+            if (!name(a) || !take(u'=') || !take(u'"')) return false;
+            // The reader refuses a repeated attribute; a tag with more attributes than any
+            // the library writes takes the full pass, so the scan stays linear.
+            if (attrNames.size() == 64) return false;
+            for (QStringView seen : attrNames)
+                if (seen == a) return false;
+            attrNames.append(a);
+            if (!chars(u'"') || !take(u'"')) return false;
+        }
+        return true;
+    }
+    // Text of a text-only element: not empty and not only white space, which the pass drops.
+    bool content()
+    {
+        const qsizetype from = i;
+        if (!chars(u'<')) return false;
+        for (qsizetype k = from; k < i; ++k)
+            if (t[k] != u' ') return true;
+        return false;
+    }
+};
+
+} // namespace
+
+bool IsInLibraryLayout(QStringView text)
+{
+    return TLayoutCheck(text).run();
+}
+
+QString InLibraryLayout(const QString& text)
+{
+    return IsInLibraryLayout(text) ? text : ReformatXmlText(text);
+}
+
 QByteArray EncodeLibraryBytes(const QString& text)
 {
     QByteArray b;

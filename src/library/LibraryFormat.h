@@ -13,6 +13,12 @@
 //                            Elements, attributes (in order), text, comments and processing
 //                            instructions are kept; whitespace-only text is dropped; a declaration
 //                            is written only when the input had one. Throws TLibraryError.
+//   IsInLibraryLayout(text)  true only for text ReformatXmlText gives back unchanged: elements
+//                            and text-only elements in the layout, the writer's own escapes. A
+//                            cheap check; false for much that the full pass would also keep
+//                            (declaration, comments, non-ASCII names), which then takes the pass.
+//   InLibraryLayout(text)    ReformatXmlText(text), without the pass when the text already is
+//                            in the layout (reading a library the program wrote itself).
 //   EncodeLibraryBytes(text) FF FE + the text in UTF-16LE (the bytes of library and .ADF files).
 //   DecodeLibraryBytes(b)    the reverse; a leading FF FE is skipped. Throws on odd length or a
 //                            broken surrogate pair, and for a text CheckEntityExpansion refuses.
@@ -94,6 +100,8 @@ struct TReformatHooks
     bool appsSeen = false; // set by the pass
 };
 QString ReformatXmlText(const QString& text, TReformatHooks& hooks);
+bool IsInLibraryLayout(QStringView text);
+QString InLibraryLayout(const QString& text);
 QByteArray EncodeLibraryBytes(const QString& text);
 QString DecodeLibraryBytes(const QByteArray& bytes);
 

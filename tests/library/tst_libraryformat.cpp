@@ -200,6 +200,108 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TLibraryError, ReformatXmlText(input));
     }
 
+    // Reading a library skips the full pass for text already in the layout; the result must
+    // be what the pass gives, and text the pass would change must still get it.
+    void layoutFastPath_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("inLayout");
+        const QString lib = QStringLiteral(
+            "<PanelforgeDB IDCount=\"2\">\r\n  <APPS>\r\n    <APP AppName=\"A &amp; &lt;B&gt; &quot;q&quot; 'x'\">\r\n"
+            "      <Settings DesktopColor=\"-1\" UpdateInterval=\"0.4\"/>\r\n"
+            "      <Control Type=\"Button\" Text=\"é €\">1 &lt; 2 &amp;&amp; &quot;x&quot;</Control>\r\n"
+            "    </APP>\r\n  </APPS>\r\n</PanelforgeDB>\r\n");
+        QTest::newRow("library") << lib << true;
+        QTest::newRow("empty element") << "<a/>\r\n" << true;
+        QTest::newRow("text element") << "<a>t</a>\r\n" << true;
+        QTest::newRow("spaces around text") << "<a>  t </a>\r\n" << true;
+        QTest::newRow("escapes between spaces") << "<a x=\"&amp; &amp;\">&amp; &lt;</a>\r\n" << true;
+        QTest::newRow("empty attribute") << "<a x=\"\"/>\r\n" << true;
+        // Not in the layout: the pass changes the text.
+        QTest::newRow("no line breaks") << "<a><b/></a>" << false;
+        QTest::newRow("LF only") << "<a>\n  <b/>\n</a>\n" << false;
+        QTest::newRow("no final line break") << "<a/>" << false;
+        QTest::newRow("indent 4") << "<a>\r\n    <b/>\r\n</a>\r\n" << false;
+        QTest::newRow("open and close") << "<a></a>\r\n" << false;
+        QTest::newRow("open, close on next line") << "<a>\r\n</a>\r\n" << false;
+        QTest::newRow("space before />") << "<a x=\"1\" />\r\n" << false;
+        QTest::newRow("single quotes") << "<a x='1'/>\r\n" << false;
+        QTest::newRow("literal >") << "<a x=\">\"/>\r\n" << false;
+        QTest::newRow("literal > in text") << "<a>1 > 0</a>\r\n" << false;
+        QTest::newRow("literal quote in text") << "<a>\"</a>\r\n" << false;
+        QTest::newRow("apos escape") << "<a x=\"&apos;\"/>\r\n" << false;
+        QTest::newRow("character reference") << "<a>&#65;</a>\r\n" << false;
+        QTest::newRow("white space text") << "<a>  </a>\r\n" << false;
+        QTest::newRow("tab in value") << "<a x=\"\t\"/>\r\n" << false;
+        QTest::newRow("blank line") << "<a>\r\n\r\n  <b/>\r\n</a>\r\n" << false;
+        QTest::newRow("declaration") << "<?xml version=\"1.0\"?>\r\n<a/>\r\n" << false;
+        QTest::newRow("comment") << "<a>\r\n  <!-- c -->\r\n</a>\r\n" << false;
+        QString many = QStringLiteral("<a");
+        for (int k = 0; k < 70; ++k)
+            many += QStringLiteral(" x%1=\"1\"").arg(k);
+        QTest::newRow("more attributes than the check reads") << many + QStringLiteral("/>\r\n") << false;
+        // Not well-formed: the pass throws, and so must reading.
+        QTest::newRow("mismatched end") << "<a>\r\n  <b/>\r\n</c>\r\n" << false;
+        QTest::newRow("unclosed") << "<a>\r\n  <b/>\r\n" << false;
+        QTest::newRow("two roots") << "<a/>\r\n<b/>\r\n" << false;
+        QTest::newRow("repeated attribute") << "<a x=\"1\" x=\"2\"/>\r\n" << false;
+        QTest::newRow("bare ampersand") << "<a>&</a>\r\n" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void layoutFastPath()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, inLayout);
+        QCOMPARE(IsInLibraryLayout(input), inLayout);
+        QString expected;
+        try {
+            expected = ReformatXmlText(input);
+        } catch (const TLibraryError&) {
+            QVERIFY(!inLayout);
+            QVERIFY_THROWS_EXCEPTION(TLibraryError, InLibraryLayout(input));
+            return;
+        }
+        QCOMPARE(InLibraryLayout(input), expected);
+        if (inLayout) QCOMPARE(expected, input);
+    }
+
+    void layoutFastPathNeverDiffersFromThePass()
+    {
+        // Whatever the check accepts, the full pass reads and gives back unchanged.
+        const QString seed = QStringLiteral(
+            "<PanelforgeDB IDCount=\"2\">\r\n  <APPS>\r\n    <APP AppName=\"A &amp; B\">\r\n"
+            "      <Settings DesktopColor=\"-1\" UpdateInterval=\"0.4\"/>\r\n"
+            "      <Control Type=\"Button\" X=\"1\" VarID=\"U\">a &lt; b</Control>\r\n"
+            "      <Control Type=\"LED\" Text=\"&quot;\"/>\r\n"
+            "    </APP>\r\n  </APPS>\r\n</PanelforgeDB>\r\n");
+        QVERIFY(IsInLibraryLayout(seed));
+        const QString alphabet = QStringLiteral("<>/&\"'= ;\r\n\tax:!?-.#0");
+        QRandomGenerator rng(7);
+        int accepted = 0;
+        for (int i = 0; i < 4000; ++i) {
+            QString s = seed;
+            for (int k = int(rng.bounded(3)) + 1; k > 0; --k) {
+                const int at = int(rng.bounded(s.size()));
+                const QChar c = alphabet[int(rng.bounded(alphabet.size()))];
+                switch (rng.bounded(3)) {
+                case 0: s[at] = c; break;
+                case 1: s.insert(at, c); break;
+                default: s.remove(at, 1); break;
+                }
+            }
+            if (!IsInLibraryLayout(s)) continue;
+            ++accepted;
+            QString again;
+            try {
+                again = ReformatXmlText(s);
+            } catch (const TLibraryError& e) {
+                QFAIL(qPrintable(QStringLiteral("accepted, but the pass refuses: ") + e.message() + u'\n' + s));
+            }
+            if (again != s) QFAIL(qPrintable(QStringLiteral("accepted, but the pass changes it:\n") + s));
+        }
+        QVERIFY(accepted > 100);
+    }
+
     void utf16Bytes()
     {
         const QString text = QStringLiteral("<a t=\"é\"/>\r\n");
