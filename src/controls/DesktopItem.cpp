@@ -49,7 +49,7 @@ void TDesktopItem::RepaintPart(const QRectF& part)
     // where the whole edge ends, so a part repainted alone would not match the rest.
     const QTransform T = sceneTransform();
     const bool square = (T.m12() == 0 && T.m21() == 0) || (T.m11() == 0 && T.m22() == 0);
-    if (part.isNull() || !square) {
+    if (!PartialRepaints || part.isNull() || !square) {
         Repaint();
         return;
     }

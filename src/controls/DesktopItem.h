@@ -55,12 +55,19 @@ public:
     static constexpr qreal PaintMargin = 2;
     QRectF boundingRect() const override;
 
+    // Whether RepaintPart marks only the part. Off: in the window (50 controls moving at 0.4 s
+    // under X) whole repaints measured 10-15 % less CPU than parts, the many small rectangles
+    // making the view's clip dearer than the pixels they save. Tests turn it on to keep the
+    // parts each kind names correct.
+    static inline bool PartialRepaints = false;
+
 protected:
     // Marks the item for repainting; many calls before the next frame cost one paint.
     void Repaint();
     // Marks only `part` (local coordinates, widened by a pixel for antialiased edges) for
     // repainting: for a change that leaves the rest of the picture as it is. A null part,
-    // or an item turned by other than a right angle, repaints the whole item.
+    // an item turned by other than a right angle, or PartialRepaints off repaints the whole
+    // item.
     void RepaintPart(const QRectF& part);
     // Asks for keyboard focus when the item is allowed to take it.
     void RequestFocus();

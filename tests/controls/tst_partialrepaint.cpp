@@ -169,6 +169,9 @@ class TestPartialRepaint : public QObject
 {
     Q_OBJECT
 private slots:
+    // The window repaints whole controls (cheaper there); what is checked here is that the
+    // parts each kind names are right, for whoever turns parts on.
+    void initTestCase() { TDesktopItem::PartialRepaints = true; }
     void changedPixelsLieInTheRepaintedPart_data();
     void changedPixelsLieInTheRepaintedPart();
     void equalValueRepaintsNothing();
