@@ -150,12 +150,12 @@ void TestWebServer::pageNeedsToken_data()
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("role");
-    QTest::newRow("operator") << QByteArray("?token=OP") << 200 << QByteArray("operator");
-    QTest::newRow("viewer") << QByteArray("?token=VW") << 200 << QByteArray("viewer");
+    QTest::newRow("operator") << QByteArray("?token={op}") << 200 << QByteArray("operator");
+    QTest::newRow("viewer") << QByteArray("?token={vw}") << 200 << QByteArray("viewer");
     QTest::newRow("no token") << QByteArray() << 401 << QByteArray();
     QTest::newRow("empty token") << QByteArray("?token=") << 401 << QByteArray();
     QTest::newRow("wrong token") << QByteArray("?token=AAAAAAAAAAAAAAAAAAAAAAAA") << 401 << QByteArray();
-    QTest::newRow("operator token cut") << QByteArray("?token=OPCUT") << 401 << QByteArray();
+    QTest::newRow("operator token cut") << QByteArray("?token={opcut}") << 401 << QByteArray();
     QTest::newRow("role without cookie") << QByteArray("?as=operator") << 401 << QByteArray();
 }
 
@@ -164,9 +164,10 @@ void TestWebServer::pageNeedsToken()
     QFETCH(QByteArray, query);
     QFETCH(int, status);
     QFETCH(QByteArray, role);
-    query.replace("OPCUT", FTokens->token(TWebRole::Operator).left(20));
-    query.replace("OP", FTokens->token(TWebRole::Operator));
-    query.replace("VW", FTokens->token(TWebRole::Viewer));
+    // Placeholders no token can contain: a token holding "VW" once had its middle replaced.
+    query.replace("{opcut}", FTokens->token(TWebRole::Operator).left(20));
+    query.replace("{op}", FTokens->token(TWebRole::Operator));
+    query.replace("{vw}", FTokens->token(TWebRole::Viewer));
     const THttpAnswer a = Request(port(), Get(port(), "/" + query));
     QCOMPARE(a.Status, status);
     if (status == 200) {
