@@ -229,11 +229,9 @@ bool TFMXTrackBar::PaintProgressBands(QPainter* painter, const TScaleLayout& lay
             PaintScale(p, layout);
         };
     };
-    // All three are asked, so that all three are built on the same (second) paint.
-    const bool scale = FScaleLayer.Keep(painter, bounds, key, true, layer(false, false));
-    const bool progress = FProgressLayer.Keep(painter, bounds, key, true, layer(true, true));
-    const bool progressEdge = FProgressEdgeLayer.Keep(painter, bounds, key, true, layer(true, false));
-    if (!scale || !progress || !progressEdge)
+    if (!FScaleLayer.Keep(painter, bounds, key, true, layer(false, false))
+        || !FProgressLayer.Keep(painter, bounds, key, true, layer(true, true))
+        || !FProgressEdgeLayer.Keep(painter, bounds, key, true, layer(true, false)))
         return false;
     const qreal m = PaintMargin;
     if (Direction() == dVertical) {

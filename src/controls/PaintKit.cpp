@@ -94,18 +94,6 @@ bool TLayerImage::Current() const
         && FPreparedDpiX == FImage.logicalDpiX() && FPreparedDpiY == FImage.logicalDpiY();
 }
 
-bool TLayerImage::SamePlacementAsLast()
-{
-    const bool same = FLastSeen && FLastPrepared == FPrepared && FLastSize == FPreparedSize
-        && FLastDpiX == FPreparedDpiX && FLastDpiY == FPreparedDpiY;
-    FLastPrepared = FPrepared;
-    FLastSize = FPreparedSize;
-    FLastDpiX = FPreparedDpiX;
-    FLastDpiY = FPreparedDpiY;
-    FLastSeen = true;
-    return same;
-}
-
 void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
 {
     if (FImage.size() != FPreparedSize)

@@ -73,9 +73,6 @@ protected:
     void End(QPainter& canvas);
     // Copies the kept image onto its device pixels.
     void Blit(QPainter* painter) const;
-    // True when the placement Prepare worked out is the one the last call was made for;
-    // remembers this one.
-    bool SamePlacementAsLast();
 
 public:
     // Copies the part of the kept image under `part` (local coordinates whose edges fall on
@@ -93,10 +90,6 @@ private:
     QTransform FToLogical;    // device pixels to logical coordinates with the world transform reset
     qreal FRatio = 1;
     bool FValid = false;
-    QTransform FLastPrepared; // the placement SamePlacementAsLast saw last
-    QSize FLastSize;
-    int FLastDpiX = 0, FLastDpiY = 0;
-    bool FLastSeen = false;
 };
 
 // True when r's edges fall on whole device pixels (a layer whose fill and outline overlap
@@ -132,13 +125,6 @@ public:
         if (!exact || !Prepare(painter, bounds))
             return false;
         if (!Current() || !(FKey == key)) {
-            // The first paint at a placement and key paints directly: building the image costs
-            // more than painting once, and a picture painted only once (most of the first
-            // frame) never needs it. The image is built when the control paints again.
-            const bool again = SamePlacementAsLast() && FLastKey == key;
-            FLastKey = key;
-            if (!again)
-                return false;
             QPainter canvas;
             Begin(painter, canvas);
             paintLayer(&canvas);
@@ -150,5 +136,4 @@ public:
 
 private:
     Key FKey{};
-    Key FLastKey{}; // of the last paint that found the image out of date
 };

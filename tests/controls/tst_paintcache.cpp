@@ -462,8 +462,7 @@ void TestPaintCache::keptPictureEqualsDirect()
     const TPicture& p = Pictures()[size_t(picture)];
     TStage stage(p.make(), p.w, p.h, Placements[placement]);
     const QImage direct = stage.Paint(true);
-    // The first paint paints directly, the second fills the kept image, the third copies it.
-    COMPARE_PICTURES(stage.Paint(false), direct);
+    // The first paint fills the kept image, the second copies it.
     COMPARE_PICTURES(stage.Paint(false), direct);
     COMPARE_PICTURES(stage.Paint(false), direct);
 }
@@ -485,16 +484,11 @@ void TestPaintCache::changeRepaintsLayer()
     const TChange& c = Changes()[size_t(change)];
     TStage stage(c.make(), c.w, c.h, Placements[placement]);
     const QImage before = stage.Paint(true);
-    // Two paints: the kept image exists before the change.
-    COMPARE_PICTURES(stage.Paint(false), before);
     COMPARE_PICTURES(stage.Paint(false), before);
     c.change(stage.Item());
-    // The first paint after the change must not copy the old image; the second builds the new.
-    const QImage first = stage.Paint(false);
     const QImage kept = stage.Paint(false);
     const QImage direct = stage.Paint(true);
     QVERIFY2(!Difference(direct, before).isEmpty(), "the change must change the picture");
-    COMPARE_PICTURES(first, direct);
     COMPARE_PICTURES(kept, direct);
 }
 
