@@ -1,9 +1,10 @@
-// A new value repaints only the part of a control that shows it (the gauge's level end, the
-// track bar's thumb and progress edge, the text box's old and new text, the toggle button's
-// lamp). Every pixel that the change alters must lie inside what the scene was asked to
-// repaint, or the window would keep stale pixels; and the part must be smaller than the
-// control, or nothing was saved. Turned by other than a right angle, a control repaints whole
-// (a slanted edge's antialiased pixels depend on the whole edge).
+// With parts on (TDesktopItem::PartialRepaints; the window keeps them off, whole repaints
+// measured cheaper there), a new value repaints only the part of a control that shows it (the
+// gauge's level end, the track bar's thumb and progress edge, the text box's old and new text,
+// the toggle button's lamp). Every pixel that the change alters must lie inside what the scene
+// was asked to repaint, or the window would keep stale pixels; and the part must be smaller
+// than the control, or nothing was saved. Turned by other than a right angle, a control
+// repaints whole (a slanted edge's antialiased pixels depend on the whole edge).
 
 #include "controls/FMXLinearGauge.h"
 #include "controls/FMXTextBox.h"
