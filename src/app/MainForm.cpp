@@ -536,7 +536,7 @@ void TMainForm::FormCreate()
     ResetControlsForMode();
     UpdateModeVisibility();
     if (StandAlone()) StartPlay();
-    FShareDrawer = TShareDrawer::AttachTo(*this); // browsers: a view of the runtime of its own
+    TShareDrawer::AttachTo(*this, FShareDrawer); // browsers: a view of the runtime of its own
     FormResize();
 }
 
