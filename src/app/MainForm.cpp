@@ -18,6 +18,7 @@
 #include "designer/ColourBox.h"
 #include "designer/ColourSelectorDrawer.h"
 #include "designer/Designer.h"
+#include "designer/DesktopView.h"
 #include "designer/DesignClipboard.h"
 #include "designer/DesignUndo.h"
 #include "designer/Desktop.h"
@@ -206,7 +207,7 @@ void TMainForm::BuildDesktop()
     FDesigner = new TDesigner(FState, this);
     FScene = new QGraphicsScene(this);
     FScene->addItem(FDesigner->Desktop());
-    FView = new QGraphicsView(FScene, this);
+    FView = new TDesktopView(FScene, FDesigner->Desktop(), this);
     FView->setObjectName(QStringLiteral("DesktopView"));
     FView->setFrameShape(QFrame::NoFrame);
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -535,7 +536,7 @@ void TMainForm::FormCreate()
     ResetControlsForMode();
     UpdateModeVisibility();
     if (StandAlone()) StartPlay();
-    FShareDrawer = TShareDrawer::AttachTo(*this); // browsers: a view of the runtime of its own
+    TShareDrawer::AttachTo(*this, FShareDrawer); // browsers: a view of the runtime of its own
     FormResize();
 }
 

@@ -127,7 +127,7 @@ public:
     // The play runtime: the link, the readback and every value; this window is one view.
     TPlayRuntime& Runtime() const { return *FRuntime; }
     // "Share with browsers" (ShareDrawer.h).
-    TShareDrawer* ShareDrawer() const { return FShareDrawer; }
+    TShareDrawer* ShareDrawer() const { return FShareDrawer.get(); }
     THistoryWiring& History() const { return *FHistory; }
     TLibrary& Library() const { return *FLibraryFile; }
     QString ImportPath() const { return FImportPath; }
@@ -256,7 +256,7 @@ private:
     VexloComms* FComms = nullptr;
     TLinkTransport* FLinkTransport = nullptr;
     TPlayRuntime* FRuntime = nullptr;
-    TShareDrawer* FShareDrawer = nullptr;
+    TLazyDrawer<TShareDrawer> FShareDrawer;
     THistoryWiring* FHistory = nullptr;
     TTargetLink* FLink = nullptr; // the runtime's
     std::unique_ptr<TPlayBinding> FBinding;

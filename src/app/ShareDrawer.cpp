@@ -87,22 +87,27 @@ TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString&
     showLinks();
 }
 
-TShareDrawer* TShareDrawer::AttachTo(TMainForm& form)
+void TShareDrawer::AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer)
 {
     TPlayRuntime& runtime = form.Runtime();
     auto* settings = new QSettings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"), &form);
     auto* share = new TWebShare(runtime, settings, &form);
-    const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
-    auto* drawer = new TShareDrawer(*share, *settings, host, &form);
     QFrame* panel = form.Settings()->CommunicationsPanel;
-    drawer->OpenButton = new QPushButton(QStringLiteral("Share with browsers..."), panel);
-    drawer->OpenButton->setObjectName(QStringLiteral("ShareButton"));
-    drawer->OpenButton->setToolTip(QStringLiteral("Play this APP from phones and tablets on the network"));
-    drawer->OpenButton->setMinimumHeight(34);
-    panel->layout()->addWidget(drawer->OpenButton);
-    connect(drawer->OpenButton, &QPushButton::clicked, drawer, &Drawer::open);
-    drawer->restore();
-    return drawer;
+    auto* openButton = new QPushButton(QStringLiteral("Share with browsers..."), panel);
+    openButton->setObjectName(QStringLiteral("ShareButton"));
+    openButton->setToolTip(QStringLiteral("Play this APP from phones and tablets on the network"));
+    openButton->setMinimumHeight(34);
+    panel->layout()->addWidget(openButton);
+    // Built when first opened, or at once when sharing is to start with the window.
+    drawer.Make = [&form, &runtime, share, settings, openButton] {
+        const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
+        auto* made = new TShareDrawer(*share, *settings, host, &form);
+        made->OpenButton = openButton;
+        return made;
+    };
+    connect(openButton, &QPushButton::clicked, &form, [&drawer] { drawer->open(); });
+    if (settings->value(TWebShare::ShareKey, false).toBool())
+        drawer->restore();
 }
 
 void TShareDrawer::restore()

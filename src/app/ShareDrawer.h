@@ -40,8 +40,9 @@ public:
 
     // The window's part: "Share with browsers..." on the settings page (reached through the
     // play-mode options button in stand-alone mode) opens this drawer, which serves the
-    // window's play runtime; sharing starts at once when the user left it on.
-    static TShareDrawer* AttachTo(TMainForm& form);
+    // window's play runtime; sharing starts at once when the user left it on. The drawer
+    // itself is built on first use.
+    static void AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer);
     QPushButton* OpenButton = nullptr; // on the settings page
 
 private:

@@ -1,8 +1,11 @@
 #include "controls/FMXScaleControl.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 // More intervals than this would draw a solid smear of ticks and take unbounded time and
@@ -159,21 +162,51 @@ bool TFMXScaleControl::OpaqueBox() const
     return qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255;
 }
 
+namespace {
+struct TShapedLabel
+{
+    bool ready = false;
+    QSizeF size;
+    QStaticText layout;
+};
+
+// Painting happens on the GUI thread only. Bounded: a design that keeps changing its scales
+// starts the table afresh now and then.
+QHash<std::pair<QString, QString>, TShapedLabel>& ShapedLabels()
+{
+    static QHash<std::pair<QString, QString>, TShapedLabel> table;
+    if (table.size() > 2048)
+        table.clear();
+    return table;
+}
+} // namespace
+
 void TFMXScaleControl::PrepareLabels()
 {
     if (FLabelsValid)
         return;
     FLabels.clear();
     const int n = TickCount();
-    const QFontMetricsF metrics(FFont);
+    std::optional<QFontMetricsF> metrics;
+    const QString fontKey = FFont.key();
     for (int i = 0; i <= n; ++i) {
         TLabel label;
         label.text = TickLabel(i);
-        label.size = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
-                                          label.text).size();
-        label.layout.setTextFormat(Qt::PlainText);
-        label.layout.setText(label.text);
-        label.layout.prepare(QTransform(), FFont);
+        // Gauges and track bars of one APP mostly share their scales: each label text is
+        // measured and shaped once per font, not once per control (most of a first frame).
+        TShapedLabel& shaped = ShapedLabels()[{fontKey, label.text}];
+        if (!shaped.ready) {
+            if (!metrics)
+                metrics.emplace(FFont);
+            shaped.size = metrics->boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                                                label.text).size();
+            shaped.layout.setTextFormat(Qt::PlainText);
+            shaped.layout.setText(label.text);
+            shaped.layout.prepare(QTransform(), FFont);
+            shaped.ready = true;
+        }
+        label.size = shaped.size;
+        label.layout = shaped.layout;
         FLabels.push_back(std::move(label));
     }
     FLabelsValid = true;

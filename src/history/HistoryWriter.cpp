@@ -63,7 +63,7 @@ void THistoryWriter::submit(THistoryBatch batch)
         std::lock_guard lock(FMutex);
         const qsizetype rows = batch.rows();
         FQueuedRows += rows;
-        FQueue.push_back({++FSubmitted, std::move(batch)});
+        FQueue.push_back({++FSubmitted, std::move(batch), std::chrono::steady_clock::now()});
         // Bounded: the oldest go first (the newest batch always stays).
         while (FQueuedRows > FOptions.MaxQueuedRows && FQueue.size() > 1) {
             const qsizetype n = FQueue.front().Batch.rows();
@@ -80,9 +80,13 @@ bool THistoryWriter::flush(int timeoutMs)
 {
     std::unique_lock lock(FMutex);
     const quint64 target = FSubmitted;
-    return FDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [&] { return FFinished >= target || !FThread.joinable(); })
-           && FFinished >= target;
+    ++FFlushing;
+    FWake.notify_one();
+    const bool done = FDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return FFinished >= target || !FThread.joinable(); })
+                      && FFinished >= target;
+    --FFlushing;
+    return done;
 }
 
 void THistoryWriter::pruneNow()
@@ -162,6 +166,7 @@ void THistoryWriter::run()
     THistoryStore store;
     auto nextPrune = Clock::now() + std::chrono::milliseconds(FOptions.FirstPruneMs);
     auto nextTry = Clock::now();
+    const auto gather = std::chrono::milliseconds(std::max(0, FOptions.GatherMs));
 
     auto failedState = [&](const THistoryStore& s) {
         const QString what = s.errorText();
@@ -189,11 +194,25 @@ void THistoryWriter::run()
         bool doPrune = false;
         {
             std::unique_lock lock(FMutex);
-            FWake.wait_until(lock, FQueue.empty() ? nextPrune : std::min(nextPrune, nextTry), [&] {
-                return FStop || FPruneNow || (!FQueue.empty() && Clock::now() >= nextTry)
+            // The queue is written once its oldest batch has gathered long enough, or at once
+            // when someone waits for it or it is already a full transaction's worth.
+            const auto gathered = [&] {
+                return FStop || FFlushing > 0 || FQueuedRows >= MergeRows
+                       || Clock::now() >= FQueue.front().At + gather;
+            };
+            const auto due = [&] {
+                if (FQueue.empty()) return nextPrune;
+                const auto when = std::max(nextTry, gathered() ? nextTry : FQueue.front().At + gather);
+                return std::min(nextPrune, when);
+            };
+            const auto ready = [&] {
+                return FStop || FPruneNow || (!FQueue.empty() && Clock::now() >= nextTry && gathered())
                        || Clock::now() >= nextPrune;
-            });
-            const bool storeUsable = Clock::now() >= nextTry;
+            };
+            // The deadline moves as batches arrive, so it is taken afresh after every wake.
+            while (!ready())
+                FWake.wait_until(lock, due());
+            const bool storeUsable = Clock::now() >= nextTry && (FQueue.empty() || gathered());
             if (FStop && (FQueue.empty() || !storeUsable)) break;
             doPrune = FPruneNow || Clock::now() >= nextPrune;
             if (storeUsable) {

@@ -1,7 +1,9 @@
 #pragma once
 // THistoryWriter: stores batches on a thread of its own so play never waits for a disk or a
 // server. The queue is bounded (in rows); when it is full the oldest batches go first and
-// are counted. Each batch is one transaction; a backlog is written several batches at a time.
+// are counted. A batch waits up to GatherMs for the ones after it, so a fast reply rate is
+// a few transactions a second rather than one per reply; a backlog is written several
+// batches at a time. flush() and stop() write at once.
 //
 // What goes wrong is a state, never a stop of play:
 //   Paused     the file cannot be written (disk full, read-only, held by another program):
@@ -15,6 +17,7 @@
 #include "history/HistoryStore.h"
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +34,9 @@ struct THistoryWriterOptions
     qint64 MaxBytes = 1024LL * 1024 * 1024; // 0: no size limit
     qsizetype MaxQueuedRows = 500000;     // memory bound of the queue (about 50 MB)
     int RetryMs = 2000;
+    // How long the oldest queued batch may wait for more before they are written together;
+    // what a kill -9 can take is this plus one transaction.
+    int GatherMs = 400;
     int PruneEveryMs = 10 * 60 * 1000;
     int FirstPruneMs = 5000;
     std::function<qint64()> Clock;        // wall ms; the system clock when empty
@@ -82,6 +88,7 @@ private:
     {
         quint64 Seq;
         THistoryBatch Batch;
+        std::chrono::steady_clock::time_point At;
     };
     std::deque<TQueued> FQueue;
     qsizetype FQueuedRows = 0;
@@ -91,6 +98,7 @@ private:
     quint64 FFinished = 0;  // batches stored or dropped
     bool FStop = false;
     bool FPruneNow = false;
+    int FFlushing = 0; // callers waiting in flush(): no gathering while they wait
     TState FState = Starting;
     QString FStateText;
     std::thread FThread;

@@ -3,16 +3,20 @@
 
 #include "app/MainForm.h"
 #include "app/SettingsPage.h"
+#include "app/ShareDrawer.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
 #include "designer/Designer.h"
 #include "designer/Desktop.h"
 #include "designer/Drawer.h"
+#include "web/WebShare.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -157,6 +161,34 @@ private slots:
         // Not in the list: the device selector stays open and the key is passed on.
         QVERIFY(!form->BackKey());
         QVERIFY(form->TargetDeviceSelector()->isOpen());
+    }
+
+    // The share drawer waits for its first use, unless sharing is to start with the window.
+    void shareDrawerBuiltOnFirstUseOrWhenLeftOn()
+    {
+        {
+            auto form = Make();
+            QVERIFY(!form->findChild<TShareDrawer*>());
+            auto* open = form->findChild<QPushButton*>(QStringLiteral("ShareButton"));
+            QVERIFY(open);
+            open->click();
+            auto* drawer = form->findChild<TShareDrawer*>();
+            QVERIFY(drawer);
+            QVERIFY(drawer->isOpen());
+            QCOMPARE(form->ShareDrawer(), drawer);
+            QVERIFY(!drawer->ShareSwitch->isChecked());
+        }
+        QSettings settings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"));
+        settings.setValue(TWebShare::ShareKey, true);
+        settings.sync();
+        {
+            auto form = Make();
+            auto* drawer = form->findChild<TShareDrawer*>();
+            QVERIFY(drawer);
+            QVERIFY(!drawer->isOpen());
+            QVERIFY(drawer->ShareSwitch->isChecked());
+        }
+        settings.remove(TWebShare::ShareKey);
     }
 
     void commsLossPanelDimsTheDesktopUntilDone()

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -255,6 +256,49 @@ private slots:
         QVERIFY(reader.openFile(o.File, true));
         // Days 60 to 99 were recorded; days 70 to 99 are within thirty days of day 100.
         QTRY_COMPARE(CountRows(reader, QStringLiteral("sample")), qint64(30));
+    }
+
+    // Replies that come close together are written as one transaction; whoever waits for
+    // them (flush, stop) does not wait for the gathering.
+    void writerGathersBatchesAndFlushesAtOnce()
+    {
+        THistoryWriterOptions o;
+        o.File = path(QStringLiteral("gather.sqlite"));
+        o.FirstPruneMs = 3600 * 1000;
+        o.GatherMs = 1500;
+        {
+            THistoryWriter writer(o);
+            writer.start();
+            QSet<qint64> seen{writer.storedRows()};
+            const auto watch = [&](int ms) {
+                QElapsedTimer t;
+                t.start();
+                do {
+                    seen.insert(writer.storedRows());
+                    QThread::msleep(2);
+                } while (t.elapsed() < ms && writer.storedRows() < 100);
+            };
+            // Five replies 40 ms apart, well within one gathering.
+            for (int i = 0; i < 5; ++i) {
+                writer.submit(Ramp(Key(QStringLiteral("U1")), 1000 * i, 10, 20, [](int k) { return k; }));
+                watch(40);
+            }
+            watch(20000);
+            seen.insert(writer.storedRows());
+            // Nothing was stored batch by batch: the five went in together.
+            QCOMPARE(seen, (QSet<qint64>{0, 100}));
+        }
+        o.GatherMs = 600000;
+        THistoryWriter slow(o);
+        slow.start();
+        slow.submit(Ramp(Key(QStringLiteral("U2")), 0, 10, 7, [](int k) { return k; }));
+        QVERIFY(slow.flush(20000));
+        QCOMPARE(slow.storedRows(), qint64(7));
+        slow.submit(Ramp(Key(QStringLiteral("U2")), 100, 10, 3, [](int k) { return k; }));
+        slow.stop();
+        THistoryStore reader;
+        QVERIFY(reader.openFile(o.File, true));
+        QCOMPARE(CountRows(reader, QStringLiteral("sample")), qint64(110));
     }
 
     void corruptFileIsSetAside_data()
