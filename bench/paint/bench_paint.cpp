@@ -186,6 +186,21 @@ void BM_Graph(benchmark::State& state)
     MeasureItem(state, graph);
 }
 
+// As in a playing window: 128 points, every slot filled, on a small graph.
+void BM_Graph128(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpTemplateGraph(graph);
+    graph.resize(78, 70);
+    graph.SetXAxisPoints(128);
+    graph.SetActive(true);
+    QString series;
+    for (int i = 0; i < 128; ++i)
+        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
+    graph.SetGraphData(series);
+    MeasureItem(state, graph);
+}
+
 // The design look: box and grid only.
 void BM_GraphGridOnly(benchmark::State& state)
 {
@@ -211,6 +226,7 @@ BENCHMARK(BM_TrackBar)->MeasureProcessCPUTime();
 BENCHMARK(BM_TrackBarWithLabels)->MeasureProcessCPUTime();
 BENCHMARK(BM_LinearGauge)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph)->MeasureProcessCPUTime();
+BENCHMARK(BM_Graph128)->MeasureProcessCPUTime();
 BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
 BENCHMARK(BM_Label)->MeasureProcessCPUTime();
 
