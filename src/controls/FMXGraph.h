@@ -13,6 +13,7 @@
 //   VarID/VarNum/MsgNum, VarRef() (never with an index); OnClick
 //   SetGraphData(text), Point(i) for i in 0..127
 
+#include "controls/CurveRaster.h"
 #include "controls/FMXControl.h"
 #include "controls/PaintKit.h"
 
@@ -58,6 +59,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // Strokes every curve with Qt's own line drawing: lets a test compare the two pictures.
+    static bool CurveByQt;
+    // Whether the last paint's curve came from our own rasteriser (false when it was drawn
+    // by Qt or not drawn).
+    bool CurveRastered() const { return FCurveRastered; }
+
 private:
     float FYAxisFreq = 32;
     float FXAxisFreq = 10;
@@ -79,10 +86,15 @@ private:
         bool operator==(const TGridKey&) const = default;
     };
     void PaintGrid(QPainter* painter);
+    // Draws the segments (local coordinates) through TCurveRaster in one image; false, with
+    // nothing drawn, where the painter's transform or the values do not allow it.
+    bool RasterCurve(QPainter* painter, std::span<const QLineF> segments);
     // The box and grid change far less often than the curve.
     TLayerCache<TGridKey> FGridLayer;
     TBrushSlot FBoxBrush;
     TPenSlot FOutlinePen;
     TPenSlot FGridPen;
     TPenSlot FCurvePen;
+    TCurveRaster FCurve;
+    bool FCurveRastered = false;
 };
