@@ -6,6 +6,7 @@
 // CPU time is the whole process's (every thread): Qt's raster engine hands large span fills to
 // its thread pool, so the painting thread's own time would leave part of the work out.
 
+#include "controls/CurveRaster.h"
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
@@ -201,6 +202,27 @@ void BM_Graph128(benchmark::State& state)
     MeasureItem(state, graph);
 }
 
+// The rasteriser alone on the curve of BM_Graph128 (its segments in device pixels).
+void BM_CurveRaster128(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpTemplateGraph(graph);
+    graph.resize(78, 70);
+    graph.SetXAxisPoints(128);
+    QString series;
+    for (int i = 0; i < 128; ++i)
+        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
+    graph.SetGraphData(series);
+    std::vector<QLineF> segments;
+    for (int i = 1; i < 128; ++i)
+        segments.emplace_back(graph.PointPos(i - 1), graph.PointPos(i));
+    TCurveRaster raster;
+    for (auto _ : state) {
+        raster.Render(segments, 2, 0xFFFF0000);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The design look: box and grid only.
 void BM_GraphGridOnly(benchmark::State& state)
 {
@@ -227,6 +249,7 @@ BENCHMARK(BM_TrackBarWithLabels)->MeasureProcessCPUTime();
 BENCHMARK(BM_LinearGauge)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph128)->MeasureProcessCPUTime();
+BENCHMARK(BM_CurveRaster128)->MeasureProcessCPUTime();
 BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
 BENCHMARK(BM_Label)->MeasureProcessCPUTime();
 
