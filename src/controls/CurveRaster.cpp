@@ -129,7 +129,7 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth, uchar* bits, q
     const float A = float(length / 2) + halfWidth + 0.5f;
     const float B = halfWidth + 0.5f;
     // A line thinner than a pixel covers no pixel more than its width.
-    const float full = std::min(1.0f, 2 * halfWidth) * 255;
+    const int full = int(std::min(1.0f, 2 * halfWidth) * 255 + 0.5f);
 
     // The lines the stroke's outer rectangle spans.
     const float spread = A * std::fabs(ux) + B * std::fabs(uy);
@@ -159,7 +159,8 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth, uchar* bits, q
         uchar* p = bits + qsizetype(l) * lineStep + qsizetype(p0) * pixelStep;
         for (int i = p0; i <= p1; ++i, p += pixelStep) {
             const float cover = std::min(A255 - std::fabs(along), B255 - std::fabs(across));
-            const int level = int(std::min(std::max(cover, 0.0f), full) + 0.5f);
+            // Clamped as an integer: without a branch on the float.
+            const int level = std::clamp(int(cover + 0.5f), 0, full);
             quint32* pixel = reinterpret_cast<quint32*>(p);
             *pixel = std::max(*pixel, shades[level]);
             along += uy255;

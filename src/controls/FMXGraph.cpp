@@ -108,9 +108,18 @@ std::vector<float> TFMXGraph::HorizontalGridLines() const
 
 QPointF TFMXGraph::PointPos(int i) const
 {
-    const float sx = (Width() - 4) / (FXAxisPoints - 1);
-    const float sy = (Height() - 4) / (FYAxisMaximum - FYAxisMinimum);
-    return QPointF(float(i) * sx + 2, Height() - 2 - (float(Point(i)) - FYAxisMinimum) * sy);
+    return PointPos(i, PointScale());
+}
+
+TFMXGraph::TPointScale TFMXGraph::PointScale() const
+{
+    const float W = Width(), H = Height();
+    return {(W - 4) / (FXAxisPoints - 1), (H - 4) / (FYAxisMaximum - FYAxisMinimum), H};
+}
+
+QPointF TFMXGraph::PointPos(int i, const TPointScale& s) const
+{
+    return QPointF(float(i) * s.X + 2, s.H - 2 - (float(Point(i)) - FYAxisMinimum) * s.Y);
 }
 
 void TFMXGraph::PaintGrid(QPainter* painter)
@@ -143,6 +152,7 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     FCurveRastered = false;
     if (FActive && FXAxisPoints >= 2 && FYAxisMaximum > FYAxisMinimum) {
         const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
+        const TPointScale scale = PointScale();
         std::array<QLineF, MaxPoints> segments;
         int count = 0;
         for (int i = 1; i < n; ++i) {
@@ -151,7 +161,7 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
             // A point outside the range breaks the curve on both sides of it.
             if (a > FYAxisMaximum || a < FYAxisMinimum || b > FYAxisMaximum || b < FYAxisMinimum)
                 continue;
-            segments[size_t(count++)] = QLineF(PointPos(i - 1), PointPos(i));
+            segments[size_t(count++)] = QLineF(PointPos(i - 1, scale), PointPos(i, scale));
         }
         FCurveRastered = RasterCurve(painter, std::span(segments.data(), size_t(count)));
         if (!FCurveRastered) {

@@ -85,6 +85,13 @@ private:
         TAlphaColor BackgroundColor = 0, OutlineColor = 0, MarkerColor = 0;
         bool operator==(const TGridKey&) const = default;
     };
+    // What PointPos scales by, worked out once per paint rather than once per point.
+    struct TPointScale
+    {
+        float X, Y, H;
+    };
+    TPointScale PointScale() const;
+    QPointF PointPos(int i, const TPointScale& s) const;
     void PaintGrid(QPainter* painter);
     // Draws the segments (local coordinates) through TCurveRaster in one image; false, with
     // nothing drawn, where the painter's transform or the values do not allow it.
