@@ -98,9 +98,9 @@ void TCurveRaster::SetColour(QRgb colour)
 }
 
 // `segment` is in image pixels. A pixel whose centre lies at (along, across) from the
-// segment's middle is covered by min(A - |along|, B - |across|), clamped to 0..1, with A
+// segment's middle is covered by (A - |along|) (B - |across|), each clamped to 0..1, with A
 // and B the stroke rectangle's half length and half width plus half a pixel (and by no more
-// than the width).
+// than the width): for a stroke along a pixel axis, the part of the pixel it covers.
 //
 // The stroke is walked in lines of pixels across its length, so that each line holds as many
 // covered pixels as may be: columns for a steep segment, rows (the segment mirrored about the
@@ -158,9 +158,10 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth, uchar* bits, q
         float across = (e * ux - ex * uy) * 255;
         uchar* p = bits + qsizetype(l) * lineStep + qsizetype(p0) * pixelStep;
         for (int i = p0; i <= p1; ++i, p += pixelStep) {
-            const float cover = std::min(A255 - std::fabs(along), B255 - std::fabs(across));
-            // Clamped as an integer: without a branch on the float.
-            const int level = std::clamp(int(cover + 0.5f), 0, full);
+            // Clamped as integers: without a branch on the floats.
+            const int lengthwise = std::clamp(int(A255 - std::fabs(along) + 0.5f), 0, 255);
+            const int crosswise = std::clamp(int(B255 - std::fabs(across) + 0.5f), 0, full);
+            const int level = (lengthwise * crosswise + 127) / 255;
             quint32* pixel = reinterpret_cast<quint32*>(p);
             *pixel = std::max(*pixel, shades[level]);
             along += uy255;

@@ -7,8 +7,8 @@
 // sub-pixel segments. Here each segment costs only the pixels it covers: for every pixel
 // column it crosses, the rows its stroke reaches are worked out and only those are visited.
 //
-// Coverage is antialiased by distance to the stroke's rectangle (half a pixel of ramp on each
-// side). Where segments overlap, a pixel keeps the larger coverage, so joints are no darker
+// Coverage is antialiased by the distances across and along the stroke's rectangle (half a
+// pixel of ramp on each side). Where segments overlap, a pixel keeps the larger coverage, so joints are no darker
 // than the line.
 //
 // The caller hands in device-space coordinates. Anything that cannot be drawn safely here

@@ -68,6 +68,17 @@ int RedPixels(const QImage& image)
     return red;
 }
 
+// How far the red of `a`, moved by (dx, dy), is from the red of `b`: the sum of the
+// differences in cover.
+long RedDistance(const QImage& a, const QImage& b, int dx, int dy)
+{
+    long sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            sum += std::abs(RedCover(a, x - dx, y - dy) - RedCover(b, x, y));
+    return sum;
+}
+
 // A scene of one graph, rendered into an image of `ratio` device pixels per point.
 struct TGraphScene
 {
@@ -112,6 +123,8 @@ private slots:
     void breaksUnderTurns();
     void tinyBoxClipsCurve_data();
     void tinyBoxClipsCurve();
+    void unusualCurvesGoToQt_data();
+    void unusualCurvesGoToQt();
 };
 
 void TestGraphCurve::coverage_data()
@@ -306,6 +319,12 @@ void TestGraphCurve::graphLikeQt()
         QCOMPARE(RedMissingFrom(ours, qt), 0);
         QCOMPARE(RedMissingFrom(qt, ours), 0);
     }
+    // Drawn in place: moving ours by a pixel in any direction matches Qt's worse.
+    const long inPlace = RedDistance(ours, qt, 0, 0);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                QVERIFY2(inPlace < RedDistance(ours, qt, dx, dy), qPrintable(QStringLiteral("%1, %2").arg(dx).arg(dy)));
     const int a = RedPixels(ours), b = RedPixels(qt);
     QVERIFY2(a > 0 && std::abs(a - b) <= b / 8, qPrintable(QStringLiteral("%1 against %2").arg(a).arg(b)));
 }
@@ -389,6 +408,34 @@ void TestGraphCurve::tinyBoxClipsCurve()
                 QVERIFY2(RedCover(image, x, y) < 8, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
         }
     QVERIFY(inside > 0);
+}
+
+void TestGraphCurve::unusualCurvesGoToQt_data()
+{
+    QTest::addColumn<float>("w");
+    QTest::addColumn<float>("yMin");
+    QTest::addColumn<bool>("rasterised");
+    QTest::newRow("ordinary") << 100.f << 0.f << true;
+    // Every point's height is not a number.
+    QTest::newRow("minimum minus infinity") << 100.f << -INFINITY << false;
+    QTest::newRow("wider than a picture may be") << 5000.f << 0.f << false;
+}
+
+// What the rasteriser refuses is stroked by Qt, as before; painting goes on either way.
+void TestGraphCurve::unusualCurvesGoToQt()
+{
+    QFETCH(float, w);
+    QFETCH(float, yMin);
+    QFETCH(bool, rasterised);
+    auto* graph = TemplateGraph();
+    TGraphScene s(graph, w, 100, QPointF(10, 10));
+    graph->SetYAxisMinimum(yMin);
+    graph->SetActive(true);
+    graph->SetGraphData(Series(32, [](int i) { return 20 + 7 * i; }));
+    const QImage image = s.Render(1, false);
+    QCOMPARE(graph->CurveRastered(), rasterised);
+    if (std::isfinite(yMin))
+        QVERIFY(RedPixels(image) > 0);
 }
 
 QTEST_MAIN(TestGraphCurve)
