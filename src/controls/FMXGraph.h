@@ -2,7 +2,9 @@
 // TFMXGraph: up to 128 points joined by a red polyline over a box with a light grid. The
 // host loads a whole series at once with SetGraphData (one UTF-16 code unit per point) and
 // switches the curve on for play with Active. Points outside YAxisMinimum..YAxisMaximum,
-// and slots the last series did not reach (0xFFFF), break the curve.
+// and slots the last series did not reach (0xFFFF), break the curve. The curve is rasterised
+// by TCurveRaster and put on in one image where the painter allows it (unturned or turned by
+// a right angle, at one scale in both directions); elsewhere Qt strokes its segments.
 //
 // Public API (defaults after construction)
 //   YAxisFreq 32, XAxisFreq 10   grid spacings; a value of 1 or less, or above 127, stores 0 (no lines)
@@ -61,8 +63,8 @@ public:
 
     // Strokes every curve with Qt's own line drawing: lets a test compare the two pictures.
     static bool CurveByQt;
-    // Whether the last paint's curve came from our own rasteriser (false when it was drawn
-    // by Qt or not drawn).
+    // Whether the last paint's curve went through our own rasteriser (false when Qt drew it
+    // or the graph showed none).
     bool CurveRastered() const { return FCurveRastered; }
 
 private:
