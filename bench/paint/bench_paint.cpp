@@ -188,9 +188,8 @@ void BM_Graph(benchmark::State& state)
 }
 
 // As in a playing window: 128 points, every slot filled, on a small graph.
-void BM_Graph128(benchmark::State& state)
+void SetUpWindowGraph(TFMXGraph& graph)
 {
-    TFMXGraph graph;
     SetUpTemplateGraph(graph);
     graph.resize(78, 70);
     graph.SetXAxisPoints(128);
@@ -199,6 +198,12 @@ void BM_Graph128(benchmark::State& state)
     for (int i = 0; i < 128; ++i)
         series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
     graph.SetGraphData(series);
+}
+
+void BM_Graph128(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpWindowGraph(graph);
     MeasureItem(state, graph);
 }
 
@@ -206,13 +211,7 @@ void BM_Graph128(benchmark::State& state)
 void BM_CurveRaster128(benchmark::State& state)
 {
     TFMXGraph graph;
-    SetUpTemplateGraph(graph);
-    graph.resize(78, 70);
-    graph.SetXAxisPoints(128);
-    QString series;
-    for (int i = 0; i < 128; ++i)
-        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
-    graph.SetGraphData(series);
+    SetUpWindowGraph(graph);
     std::vector<QLineF> segments;
     for (int i = 1; i < 128; ++i)
         segments.emplace_back(graph.PointPos(i - 1), graph.PointPos(i));
