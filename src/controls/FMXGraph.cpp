@@ -2,6 +2,7 @@
 
 #include "core/ColourMath.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -176,6 +177,10 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 bool TFMXGraph::RasterCurve(QPainter* painter, std::span<const QLineF> segments)
 {
     if (CurveByQt || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // A picture of pixels is right only for a device of pixels (not, say, a vector file).
+    const QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
         return false;
     // Turned by a multiple of 90 degrees (or not at all), mirrored or not, at one scale in
     // both directions: a 2-wide line is 2 x scale device pixels wide whichever way it runs.
