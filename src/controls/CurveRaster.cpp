@@ -38,7 +38,8 @@ bool TCurveRaster::Render(std::span<const QLineF> segments, qreal width, QRgb co
     for (const QLineF& s : segments) {
         if (!Usable(s.x1()) || !Usable(s.y1()) || !Usable(s.x2()) || !Usable(s.y2()))
             return false;
-        if (s.p1() == s.p2())
+        // Exactly equal ends (QPointF's == is fuzzy, and a very short segment still has caps).
+        if (s.x1() == s.x2() && s.y1() == s.y2())
             continue;
         const qreal l = std::min(s.x1(), s.x2()), r = std::max(s.x1(), s.x2());
         const qreal t = std::min(s.y1(), s.y2()), b = std::max(s.y1(), s.y2());
@@ -142,7 +143,10 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth, uchar* bits, q
     const bool upright = std::fabs(ux) < 1e-6f;
     const float acrossSlope = upright ? 0 : uy / ux;
     const float acrossHalf = upright ? float(reach + 2) : B / std::fabs(ux);
-    const float A255 = A * 255, B255 = B * 255, ux255 = ux * 255, uy255 = uy * 255;
+    // Coverage in whole steps: along the stroke in 256ths, across it in 255ths (the product
+    // shifted down by 8 is then a level 0..255); the added half rounds the truncation below.
+    const float A256 = A * 256 + 0.5f, uy256 = uy * 256;
+    const float B255 = B * 255 + 0.5f, ux255 = ux * 255;
     const quint32* shades = FShades;
 
     for (int l = l0; l <= l1; ++l) {
@@ -151,20 +155,24 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth, uchar* bits, q
         const float lo = std::max(alongMid - alongHalf, acrossMid - acrossHalf);
         const float hi = std::min(alongMid + alongHalf, acrossMid + acrossHalf);
         // Pixel centres (p + 0.5) strictly inside (my + lo, my + hi), kept on the image.
-        const int p0 = std::max(0, int(std::ceil(std::clamp(my + lo - 0.5f, -1.0f, float(reach)))));
-        const int p1 = std::min(reach - 1, int(std::floor(std::clamp(my + hi - 0.5f, -1.0f, float(reach)))));
+        const float first = std::clamp(my + lo - 0.5f, -1.0f, float(reach));
+        const float last = std::clamp(my + hi - 0.5f, -1.0f, float(reach));
+        // From -1 up, truncation after adding 1 is the floor.
+        const int belowFirst = int(first + 1.0f) - 1;
+        const int p0 = std::max(0, belowFirst + (float(belowFirst) < first));
+        const int p1 = std::min(reach - 1, int(last + 1.0f) - 1);
         const float e = float(p0) + 0.5f - my;
-        float along = (ex * ux + e * uy) * 255;
+        float along = (ex * ux + e * uy) * 256;
         float across = (e * ux - ex * uy) * 255;
         uchar* p = bits + qsizetype(l) * lineStep + qsizetype(p0) * pixelStep;
         for (int i = p0; i <= p1; ++i, p += pixelStep) {
             // Clamped as integers: without a branch on the floats.
-            const int lengthwise = std::clamp(int(A255 - std::fabs(along) + 0.5f), 0, 255);
-            const int crosswise = std::clamp(int(B255 - std::fabs(across) + 0.5f), 0, full);
-            const int level = (lengthwise * crosswise + 127) / 255;
+            const int lengthwise = std::clamp(int(A256 - std::fabs(along)), 0, 256);
+            const int crosswise = std::clamp(int(B255 - std::fabs(across)), 0, full);
+            const int level = (lengthwise * crosswise) >> 8;
             quint32* pixel = reinterpret_cast<quint32*>(p);
             *pixel = std::max(*pixel, shades[level]);
-            along += uy255;
+            along += uy256;
             across += ux255;
         }
     }
