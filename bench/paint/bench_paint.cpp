@@ -6,6 +6,7 @@
 // CPU time is the whole process's (every thread): Qt's raster engine hands large span fills to
 // its thread pool, so the painting thread's own time would leave part of the work out.
 
+#include "controls/CurveRaster.h"
 #include "controls/FMXButton.h"
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
@@ -186,6 +187,41 @@ void BM_Graph(benchmark::State& state)
     MeasureItem(state, graph);
 }
 
+// As in a playing window: 128 points, every slot filled, on a small graph.
+void SetUpWindowGraph(TFMXGraph& graph)
+{
+    SetUpTemplateGraph(graph);
+    graph.resize(78, 70);
+    graph.SetXAxisPoints(128);
+    graph.SetActive(true);
+    QString series;
+    for (int i = 0; i < 128; ++i)
+        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
+    graph.SetGraphData(series);
+}
+
+void BM_Graph128(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpWindowGraph(graph);
+    MeasureItem(state, graph);
+}
+
+// The rasteriser alone on the curve of BM_Graph128 (its segments in device pixels).
+void BM_CurveRaster128(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpWindowGraph(graph);
+    std::vector<QLineF> segments;
+    for (int i = 1; i < 128; ++i)
+        segments.emplace_back(graph.PointPos(i - 1), graph.PointPos(i));
+    TCurveRaster raster;
+    for (auto _ : state) {
+        raster.Render(segments, 2, 0xFFFF0000);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The design look: box and grid only.
 void BM_GraphGridOnly(benchmark::State& state)
 {
@@ -211,6 +247,8 @@ BENCHMARK(BM_TrackBar)->MeasureProcessCPUTime();
 BENCHMARK(BM_TrackBarWithLabels)->MeasureProcessCPUTime();
 BENCHMARK(BM_LinearGauge)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph)->MeasureProcessCPUTime();
+BENCHMARK(BM_Graph128)->MeasureProcessCPUTime();
+BENCHMARK(BM_CurveRaster128)->MeasureProcessCPUTime();
 BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
 BENCHMARK(BM_Label)->MeasureProcessCPUTime();
 

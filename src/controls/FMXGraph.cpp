@@ -2,6 +2,7 @@
 
 #include "core/ColourMath.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -9,6 +10,7 @@ namespace {
 // Grid lines closer than this many per control are a degenerate setting, not a grid; they
 // are left out instead of being walked one by one.
 constexpr int MaxGridLines = 4096;
+constexpr TAlphaColor CurveColour = 0xFFFF0000;
 
 float AxisFreq(float v)
 {
@@ -20,6 +22,8 @@ bool PositiveFinite(float v)
     return std::isfinite(v) && v > 0;
 }
 } // namespace
+
+bool TFMXGraph::CurveByQt = false;
 
 TFMXGraph::TFMXGraph(QGraphicsItem* parent)
     : TFMXControl(parent)
@@ -105,9 +109,18 @@ std::vector<float> TFMXGraph::HorizontalGridLines() const
 
 QPointF TFMXGraph::PointPos(int i) const
 {
-    const float sx = (Width() - 4) / (FXAxisPoints - 1);
-    const float sy = (Height() - 4) / (FYAxisMaximum - FYAxisMinimum);
-    return QPointF(float(i) * sx + 2, Height() - 2 - (float(Point(i)) - FYAxisMinimum) * sy);
+    return PointPos(i, PointScale());
+}
+
+TFMXGraph::TPointScale TFMXGraph::PointScale() const
+{
+    const float W = Width(), H = Height();
+    return {(W - 4) / (FXAxisPoints - 1), (H - 4) / (FYAxisMaximum - FYAxisMinimum), H};
+}
+
+QPointF TFMXGraph::PointPos(int i, const TPointScale& s) const
+{
+    return QPointF(float(i) * s.X + 2, s.H - 2 - (float(Point(i)) - FYAxisMinimum) * s.Y);
 }
 
 void TFMXGraph::PaintGrid(QPainter* painter)
@@ -137,12 +150,10 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const bool opaqueBox = qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255;
     FGridLayer.Draw(painter, boundingRect(), key, opaqueBox, [this](QPainter* p) { PaintGrid(p); });
 
+    FCurveRastered = false;
     if (FActive && FXAxisPoints >= 2 && FYAxisMaximum > FYAxisMinimum) {
-        painter->setPen(FCurvePen.Get(0xFFFF0000, 2));
         const int n = int(std::min(RoundHalfEven(double(FXAxisPoints)), double(MaxPoints)));
-
-        // One call for all segments: the raster engine still draws each segment on its own
-        // (the same pixels as one call per segment), without the per-call overhead.
+        const TPointScale scale = PointScale();
         std::array<QLineF, MaxPoints> segments;
         int count = 0;
         for (int i = 1; i < n; ++i) {
@@ -151,8 +162,58 @@ void TFMXGraph::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
             // A point outside the range breaks the curve on both sides of it.
             if (a > FYAxisMaximum || a < FYAxisMinimum || b > FYAxisMaximum || b < FYAxisMinimum)
                 continue;
-            segments[size_t(count++)] = QLineF(PointPos(i - 1), PointPos(i));
+            segments[size_t(count++)] = QLineF(PointPos(i - 1, scale), PointPos(i, scale));
         }
-        painter->drawLines(segments.data(), count);
+        FCurveRastered = RasterCurve(painter, std::span(segments.data(), size_t(count)));
+        if (!FCurveRastered) {
+            // One call for all segments: the raster engine still draws each segment on its
+            // own (the same pixels as one call per segment), without the per-call overhead.
+            painter->setPen(FCurvePen.Get(CurveColour, 2));
+            painter->drawLines(segments.data(), count);
+        }
     }
+}
+
+bool TFMXGraph::RasterCurve(QPainter* painter, std::span<const QLineF> segments)
+{
+    if (CurveByQt || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // A picture of pixels is right only for a device of pixels (not, say, a vector file).
+    const QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    // Turned by a multiple of 90 degrees (or not at all), mirrored or not, at one scale in
+    // both directions: a 2-wide line is 2 x scale device pixels wide whichever way it runs.
+    const QTransform& T = painter->deviceTransform();
+    qreal scale = 0;
+    if (T.type() > QTransform::TxRotate)
+        return false;
+    if (T.m12() == 0 && T.m21() == 0 && std::fabs(T.m11()) == std::fabs(T.m22()))
+        scale = std::fabs(T.m11());
+    else if (T.m11() == 0 && T.m22() == 0 && std::fabs(T.m12()) == std::fabs(T.m21()))
+        scale = std::fabs(T.m12());
+    if (!(scale > 0))
+        return false;
+    // The picture is placed with the world transform reset; what remains (the device pixel
+    // ratio, the place in the window) must map it onto whole device pixels.
+    bool invertible = false;
+    const QTransform world = painter->worldTransform();
+    const QTransform base = world.inverted(&invertible) * T;
+    if (!invertible || base.type() > QTransform::TxScale || base.m11() != base.m22() || !(base.m11() > 0))
+        return false;
+
+    std::array<QLineF, MaxPoints> device;
+    const size_t count = std::min(segments.size(), device.size());
+    for (size_t i = 0; i < count; ++i)
+        device[i] = T.map(segments[i]);
+    if (!FCurve.Render(std::span(device.data(), count), 2 * scale, CurveColour))
+        return false;
+    if (FCurve.Size().isEmpty())
+        return true;
+    const QTransform toLogical = base.inverted();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(toLogical.mapRect(QRectF(FCurve.Origin(), FCurve.Size())), FCurve.Image(),
+                       QRectF(QPointF(0, 0), FCurve.Size()));
+    painter->setWorldTransform(world);
+    return true;
 }

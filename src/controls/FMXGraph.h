@@ -2,7 +2,9 @@
 // TFMXGraph: up to 128 points joined by a red polyline over a box with a light grid. The
 // host loads a whole series at once with SetGraphData (one UTF-16 code unit per point) and
 // switches the curve on for play with Active. Points outside YAxisMinimum..YAxisMaximum,
-// and slots the last series did not reach (0xFFFF), break the curve.
+// and slots the last series did not reach (0xFFFF), break the curve. The curve is rasterised
+// by TCurveRaster and put on in one image where the painter allows it (unturned or turned by
+// a right angle, at one scale in both directions); elsewhere Qt strokes its segments.
 //
 // Public API (defaults after construction)
 //   YAxisFreq 32, XAxisFreq 10   grid spacings; a value of 1 or less, or above 127, stores 0 (no lines)
@@ -13,6 +15,7 @@
 //   VarID/VarNum/MsgNum, VarRef() (never with an index); OnClick
 //   SetGraphData(text), Point(i) for i in 0..127
 
+#include "controls/CurveRaster.h"
 #include "controls/FMXControl.h"
 #include "controls/PaintKit.h"
 
@@ -58,6 +61,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // Strokes every curve with Qt's own line drawing: lets a test compare the two pictures.
+    static bool CurveByQt;
+    // Whether the last paint's curve went through our own rasteriser (false when Qt drew it
+    // or the graph showed none).
+    bool CurveRastered() const { return FCurveRastered; }
+
 private:
     float FYAxisFreq = 32;
     float FXAxisFreq = 10;
@@ -78,11 +87,23 @@ private:
         TAlphaColor BackgroundColor = 0, OutlineColor = 0, MarkerColor = 0;
         bool operator==(const TGridKey&) const = default;
     };
+    // What PointPos scales by, worked out once per paint rather than once per point.
+    struct TPointScale
+    {
+        float X, Y, H;
+    };
+    TPointScale PointScale() const;
+    QPointF PointPos(int i, const TPointScale& s) const;
     void PaintGrid(QPainter* painter);
+    // Draws the segments (local coordinates) through TCurveRaster in one image; false, with
+    // nothing drawn, where the painter's transform or the values do not allow it.
+    bool RasterCurve(QPainter* painter, std::span<const QLineF> segments);
     // The box and grid change far less often than the curve.
     TLayerCache<TGridKey> FGridLayer;
     TBrushSlot FBoxBrush;
     TPenSlot FOutlinePen;
     TPenSlot FGridPen;
     TPenSlot FCurvePen;
+    TCurveRaster FCurve;
+    bool FCurveRastered = false;
 };

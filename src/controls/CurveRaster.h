@@ -1,0 +1,59 @@
+#pragma once
+// A curve's line segments, each stroked with square caps, rasterised into an image of just
+// the curve's device bounding box, so that the whole curve goes onto the painter in one blend.
+//
+// Qt's raster engine strokes every antialiased segment on its own at a fixed cost of about a
+// microsecond, however short the segment; a graph of 128 points over 78 pixels is nearly all
+// sub-pixel segments. Here each segment costs only the pixels it covers: for every pixel
+// column it crosses, the rows its stroke reaches are worked out and only those are visited.
+//
+// Coverage is antialiased by the distances across and along the stroke's rectangle (half a
+// pixel of ramp on each side). Where segments overlap, a pixel keeps the larger coverage, so joints are no darker
+// than the line.
+//
+// The caller hands in device-space coordinates. Anything that cannot be drawn safely here
+// (a coordinate or the width not finite, a width that is not positive or unusually wide, a
+// picture larger than MaxSide or MaxArea) is refused as a whole, so that the caller can stroke
+// the curve some other way; no input makes it write outside its image.
+
+#include <QImage>
+#include <QLineF>
+#include <QRgb>
+#include <span>
+
+class TCurveRaster
+{
+public:
+    static constexpr int MaxSide = 4096;
+    static constexpr qint64 MaxArea = qint64(1) << 22;
+    static constexpr qreal MaxWidth = 64;
+
+    // Rasterises the segments (device pixels), each `width` wide, in `colour` (ARGB, not
+    // premultiplied). Segments of zero length draw nothing. False, and an empty picture,
+    // when the input is refused.
+    bool Render(std::span<const QLineF> segments, qreal width, QRgb colour);
+
+    // The picture is the top-left Size() pixels of Image() (ARGB32 premultiplied); its pixel
+    // (0, 0) covers device pixel Origin(). Size() is empty when nothing was drawn.
+    const QImage& Image() const { return FImage; }
+    QPoint Origin() const { return FOrigin; }
+    QSize Size() const { return FSize; }
+    // The picture's pixel over device pixel p; 0 (transparent) outside the picture.
+    QRgb PixelAt(QPoint p) const;
+
+private:
+    bool Reserve(int w, int h);
+    void SetColour(QRgb colour);
+    // Draws one segment (in image pixels) into the picture at `bits`.
+    void Stroke(const QLineF& segment, float halfWidth, uchar* bits, qsizetype stride);
+
+    QImage FImage;
+    QPoint FOrigin;
+    QSize FSize;
+    // The premultiplied pixel for each coverage level 0..255 of the current colour; larger
+    // coverage gives a pixel no smaller in any channel, so max() of two pixels keeps the
+    // larger coverage.
+    quint32 FShades[256] = {};
+    QRgb FColour = 0;
+    bool FShadesBuilt = false;
+};

@@ -1,0 +1,442 @@
+// The graph's curve drawn by our own rasteriser (TCurveRaster): its coverage at chosen pixels,
+// joints that take the larger coverage instead of adding up, inputs that must never write
+// outside its image; and through the graph, that the rasterised curve lies where Qt's own
+// line drawing puts it, under every transform the graph meets, and that the transforms it
+// cannot take go to Qt's line drawing.
+
+#include "controls/CurveRaster.h"
+#include "controls/FMXGraph.h"
+#include "ControlTestKit.h"
+#include "TemplateGraph.h"
+
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using TSegments = std::vector<QLineF>;
+Q_DECLARE_METATYPE(TSegments)
+
+namespace {
+
+constexpr QRgb Red = 0xFFFF0000;
+constexpr qreal NaN = std::numeric_limits<qreal>::quiet_NaN();
+constexpr qreal Inf = std::numeric_limits<qreal>::infinity();
+
+QString Series(int count, const std::function<int(int)>& value)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t(value(i)));
+    return text;
+}
+
+// How much of the curve's red covers a pixel over white, 0..255 (the green channel falls from
+// 255 to 0 as red covers it; the template graph without a grid colour has no grid).
+int RedCover(const QImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return 0;
+    const QRgb c = image.pixel(x, y);
+    return qRed(c) > qGreen(c) ? 255 - qGreen(c) : 0;
+}
+
+// Pixels that are clearly red in `a` (over 3/4 covered) with no red within one pixel in `b`.
+int RedMissingFrom(const QImage& a, const QImage& b)
+{
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (RedCover(a, x, y) < 192)
+                continue;
+            int best = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    best = std::max(best, RedCover(b, x + dx, y + dy));
+            missing += best < 64;
+        }
+    return missing;
+}
+
+int RedPixels(const QImage& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += RedCover(image, x, y) > 0;
+    return red;
+}
+
+// How far the red of `a`, moved by (dx, dy), is from the red of `b`: the sum of the
+// differences in cover.
+long RedDistance(const QImage& a, const QImage& b, int dx, int dy)
+{
+    long sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            sum += std::abs(RedCover(a, x - dx, y - dy) - RedCover(b, x, y));
+    return sum;
+}
+
+// A scene of one graph, rendered into an image of `ratio` device pixels per point.
+struct TGraphScene
+{
+    TFMXGraph* graph;
+    TControlScene scene;
+
+    TGraphScene(TFMXGraph* g, float w, float h, QPointF at)
+        : graph(g)
+        , scene(g, w, h, at)
+    {
+    }
+
+    QImage Render(qreal ratio, bool byQt)
+    {
+        TFMXGraph::CurveByQt = byQt;
+        QImage image(QSize(150, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.Scene().render(&painter, QRectF(0, 0, 150, 150), QRectF(0, 0, 150, 150));
+        painter.end();
+        TFMXGraph::CurveByQt = false;
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+} // namespace
+
+class TestGraphCurve : public QObject
+{
+    Q_OBJECT
+private slots:
+    void coverage_data();
+    void coverage();
+    void jointTakesLargerCoverage();
+    void degenerateInputs_data();
+    void degenerateInputs();
+    void graphLikeQt_data();
+    void graphLikeQt();
+    void breaksUnderTurns_data();
+    void breaksUnderTurns();
+    void tinyBoxClipsCurve_data();
+    void tinyBoxClipsCurve();
+    void unusualCurvesGoToQt_data();
+    void unusualCurvesGoToQt();
+};
+
+void TestGraphCurve::coverage_data()
+{
+    QTest::addColumn<QLineF>("segment");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<int>("alpha");
+    // Horizontal along y 10.5: rows 9 and 11 are half covered, row 10 fully.
+    const QLineF across(10, 10.5, 30, 10.5);
+    QTest::newRow("horizontal centre") << across << QPoint(20, 10) << 255;
+    QTest::newRow("horizontal half row above") << across << QPoint(20, 9) << 128;
+    QTest::newRow("horizontal half row below") << across << QPoint(20, 11) << 128;
+    QTest::newRow("horizontal 2 px away") << across << QPoint(20, 8) << 0;
+    QTest::newRow("horizontal 2 px below") << across << QPoint(20, 12) << 0;
+    // The square cap reaches one pixel beyond each end.
+    QTest::newRow("horizontal cap") << across << QPoint(30, 10) << 255;
+    QTest::newRow("horizontal past the cap") << across << QPoint(31, 10) << 0;
+    QTest::newRow("horizontal cap at the start") << across << QPoint(9, 10) << 255;
+    QTest::newRow("horizontal before the cap") << across << QPoint(8, 10) << 0;
+    // On whole pixels: exactly two rows.
+    const QLineF onEdge(10, 10, 30, 10);
+    QTest::newRow("on edge row above") << onEdge << QPoint(20, 9) << 255;
+    QTest::newRow("on edge row below") << onEdge << QPoint(20, 10) << 255;
+    QTest::newRow("on edge 2 rows above") << onEdge << QPoint(20, 8) << 0;
+    const QLineF down(15.5, 5, 15.5, 40);
+    QTest::newRow("vertical centre") << down << QPoint(15, 20) << 255;
+    QTest::newRow("vertical half column") << down << QPoint(14, 20) << 128;
+    QTest::newRow("vertical 2 px away") << down << QPoint(17, 20) << 0;
+    QTest::newRow("vertical 2 px left") << down << QPoint(13, 20) << 0;
+    QTest::newRow("vertical cap") << down << QPoint(15, 40) << 255;
+    QTest::newRow("vertical past the cap") << down << QPoint(15, 41) << 0;
+    const QLineF diagonal(10, 10, 40, 40);
+    QTest::newRow("diagonal centre") << diagonal << QPoint(20, 20) << 255;
+    // Centre (21.5, 20.5) is 0.71 from the line: 1.5 - 0.71 covered.
+    QTest::newRow("diagonal beside") << diagonal << QPoint(21, 20) << 202;
+    QTest::newRow("diagonal 2 px away") << diagonal << QPoint(22, 18) << 0;
+    QTest::newRow("diagonal 2 px other side") << diagonal << QPoint(18, 22) << 0;
+    // A rising, shallow segment: its middle (25, 20.5) in the middle of a pixel.
+    const QLineF shallow(5, 15.5, 45, 25.5);
+    QTest::newRow("shallow centre") << shallow << QPoint(25, 20) << 255;
+    QTest::newRow("shallow 3 rows off") << shallow << QPoint(25, 23) << 0;
+}
+
+void TestGraphCurve::coverage()
+{
+    QFETCH(QLineF, segment);
+    QFETCH(QPoint, pixel);
+    QFETCH(int, alpha);
+    TCurveRaster raster;
+    QVERIFY(raster.Render(std::span(&segment, 1), 2, Red));
+    const QRgb p = raster.PixelAt(pixel);
+    QVERIFY2(std::abs(qAlpha(p) - alpha) <= 3, qPrintable(QString::number(qAlpha(p))));
+    // Premultiplied red: the red channel follows the coverage, the others stay empty.
+    QCOMPARE(qRed(p), qAlpha(p));
+    QCOMPARE(qGreen(p) + qBlue(p), 0);
+}
+
+void TestGraphCurve::jointTakesLargerCoverage()
+{
+    // Two segments meeting end to end along y 10.5, and one crossing them: row 9 is half
+    // covered by each of them around the joint, and stays half covered.
+    const TSegments segments = {QLineF(10, 10.5, 20, 10.5), QLineF(20, 10.5, 30, 10.5), QLineF(25.5, 0, 25.5, 9)};
+    TCurveRaster raster;
+    QVERIFY(raster.Render(segments, 2, Red));
+    for (int x : {19, 20, 21})
+        QVERIFY2(std::abs(qAlpha(raster.PixelAt(QPoint(x, 9))) - 128) <= 3, qPrintable(QString::number(x)));
+    // Column 26 holds the crossing segment's half-covered column, and its cap's end reaches row 9.
+    QVERIFY(std::abs(qAlpha(raster.PixelAt(QPoint(26, 5))) - 128) <= 3);
+    QCOMPARE(qAlpha(raster.PixelAt(QPoint(25, 9))), 255);
+    QVERIFY(std::abs(qAlpha(raster.PixelAt(QPoint(26, 9))) - 128) <= 3);
+}
+
+void TestGraphCurve::degenerateInputs_data()
+{
+    QTest::addColumn<TSegments>("segments");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("drawn");
+    const QLineF normal(10, 10, 30, 20);
+    QTest::newRow("nothing") << TSegments{} << 2.0 << true << false;
+    QTest::newRow("zero length") << TSegments{QLineF(5, 5, 5, 5)} << 2.0 << true << false;
+    QTest::newRow("all points equal") << TSegments(127, QLineF(40.25, 7.5, 40.25, 7.5)) << 2.0 << true << false;
+    QTest::newRow("zero length beside one") << TSegments{QLineF(-3, -3, -3, -3), normal} << 2.0 << true << true;
+    QTest::newRow("NaN x") << TSegments{normal, QLineF(NaN, 1, 2, 3)} << 2.0 << false << false;
+    QTest::newRow("NaN y") << TSegments{QLineF(1, 2, 3, NaN), normal} << 2.0 << false << false;
+    QTest::newRow("inf") << TSegments{QLineF(0, 0, Inf, 0)} << 2.0 << false << false;
+    QTest::newRow("minus inf") << TSegments{QLineF(0, -Inf, 0, 0)} << 2.0 << false << false;
+    QTest::newRow("huge coordinate") << TSegments{QLineF(1e30, 0, 1e30 + 5, 0)} << 2.0 << false << false;
+    QTest::newRow("huge and far off") << TSegments{QLineF(-1e15, -1e15, -1e15 + 3, -1e15)} << 2.0 << false << false;
+    QTest::newRow("far off but small") << TSegments{QLineF(-5e6, 4e6, -5e6 + 3, 4e6 + 2)} << 2.0 << true << true;
+    QTest::newRow("too long") << TSegments{QLineF(0, 0, 5000, 0)} << 2.0 << false << false;
+    QTest::newRow("too large an area") << TSegments{QLineF(0, 0, 3000, 3000)} << 2.0 << false << false;
+    QTest::newRow("apart, too large") << TSegments{normal, QLineF(4000, 4000, 4001, 4001)} << 2.0 << false << false;
+    QTest::newRow("long but thin") << TSegments{QLineF(-2000, 0.5, 2000, 0.5)} << 2.0 << true << true;
+    QTest::newRow("width zero") << TSegments{normal} << 0.0 << false << false;
+    QTest::newRow("width negative") << TSegments{normal} << -2.0 << false << false;
+    QTest::newRow("width NaN") << TSegments{normal} << NaN << false << false;
+    QTest::newRow("width inf") << TSegments{normal} << Inf << false << false;
+    QTest::newRow("width huge") << TSegments{normal} << 1e9 << false << false;
+    QTest::newRow("width tiny") << TSegments{normal} << 1e-9 << true << true;
+    QTest::newRow("width widest") << TSegments{normal} << TCurveRaster::MaxWidth << true << true;
+    QTest::newRow("almost flat") << TSegments{QLineF(0, 0, 100, 1e-7)} << 2.0 << true << true;
+    QTest::newRow("almost upright") << TSegments{QLineF(0, 0, 1e-7, 100)} << 2.0 << true << true;
+    QTest::newRow("sub-pixel") << TSegments{QLineF(0.1, 0.1, 0.1000001, 0.1)} << 2.0 << true << true;
+    QTest::newRow("at the coordinate limit") << TSegments{QLineF(1e7 - 3, -1e7, 1e7, -1e7 + 1)} << 2.0 << true << true;
+    QTest::newRow("beyond the coordinate limit") << TSegments{QLineF(1e7, 0, 1.1e7, 0)} << 2.0 << false << false;
+}
+
+void TestGraphCurve::degenerateInputs()
+{
+    QFETCH(TSegments, segments);
+    QFETCH(qreal, width);
+    QFETCH(bool, accepted);
+    QFETCH(bool, drawn);
+    TCurveRaster raster;
+    // A picture before, larger than most rows' own: what it leaves behind must not count.
+    const QLineF before(0, 0, 200, 150);
+    QVERIFY(raster.Render(std::span(&before, 1), 2, Red));
+    QCOMPARE(raster.Render(segments, width, Red), accepted);
+    const QSize size = raster.Size();
+    QCOMPARE(!size.isEmpty(), drawn);
+    QVERIFY(size.width() <= raster.Image().width() && size.height() <= raster.Image().height());
+    QVERIFY(qint64(size.width()) * size.height() <= TCurveRaster::MaxArea);
+    if (!drawn)
+        return;
+    // Every drawn pixel is a shade of red; the picture's frame (the margin around the ramp)
+    // stays empty.
+    int covered = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = raster.Image().pixel(x, y);
+            QCOMPARE(qRed(p), qAlpha(p));
+            covered += qAlpha(p) > 0;
+            if (x == 0 || y == 0 || x == size.width() - 1 || y == size.height() - 1)
+                QCOMPARE(p, QRgb(0));
+        }
+    QVERIFY(covered > 0 || width < 0.01);
+}
+
+void TestGraphCurve::graphLikeQt_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<qreal>("rotation");
+    QTest::addColumn<qreal>("opacity");
+    QTest::addColumn<bool>("rasterised");
+    const QString wave = Series(32, [](int i) { return 128 + int(100 * std::sin(i / 4.0)); });
+    const QString steps = Series(32, [](int i) { return (i / 4) % 2 ? 250 : 5; });
+    const QString breaks = Series(32, [](int i) { return i % 7 == 3 ? 300 : 60 + 5 * i; });
+    const QString dense = Series(128, [](int i) { return 128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3)); });
+    const QSizeF square(100, 100), small(78, 70);
+    QTest::newRow("wave") << wave << 32 << square << 1.0 << 0.0 << 1.0 << true;
+    QTest::newRow("steep steps") << steps << 32 << square << 1.0 << 0.0 << 1.0 << true;
+    QTest::newRow("breaks") << breaks << 32 << square << 1.0 << 0.0 << 1.0 << true;
+    QTest::newRow("128 points on 78 x 70") << dense << 128 << small << 1.0 << 0.0 << 1.0 << true;
+    QTest::newRow("128 points, ratio 2") << dense << 128 << small << 2.0 << 0.0 << 1.0 << true;
+    QTest::newRow("wave, ratio 1.5") << wave << 32 << square << 1.5 << 0.0 << 1.0 << true;
+    QTest::newRow("steps turned 90") << steps << 32 << square << 1.0 << 90.0 << 1.0 << true;
+    QTest::newRow("breaks turned 270, ratio 2") << breaks << 32 << square << 2.0 << 270.0 << 1.0 << true;
+    QTest::newRow("wave at half opacity") << wave << 32 << square << 1.0 << 0.0 << 0.5 << true;
+    QTest::newRow("wave turned 30: Qt") << wave << 32 << square << 1.0 << 30.0 << 1.0 << false;
+    QTest::newRow("breaks turned 30: Qt") << breaks << 32 << square << 1.0 << 30.0 << 1.0 << false;
+}
+
+// The same graph painted by our rasteriser and by Qt's line drawing: every clearly red pixel
+// of either has red at or beside it in the other, and the red areas are of like size.
+void TestGraphCurve::graphLikeQt()
+{
+    QFETCH(QString, series);
+    QFETCH(int, points);
+    QFETCH(QSizeF, size);
+    QFETCH(qreal, ratio);
+    QFETCH(qreal, rotation);
+    QFETCH(qreal, opacity);
+    QFETCH(bool, rasterised);
+    auto* graph = TemplateGraph();
+    TGraphScene s(graph, float(size.width()), float(size.height()), QPointF(20.25, 15));
+    graph->SetXAxisPoints(float(points));
+    graph->SetActive(true);
+    graph->SetGraphData(series);
+    graph->setTransformOriginPoint(size.width() / 2, size.height() / 2);
+    graph->setRotation(rotation);
+    graph->setOpacity(opacity);
+
+    const QImage ours = s.Render(ratio, false);
+    QCOMPARE(graph->CurveRastered(), rasterised);
+    const QImage qt = s.Render(ratio, true);
+    QVERIFY(!graph->CurveRastered());
+    if (opacity == 1) {
+        QCOMPARE(RedMissingFrom(ours, qt), 0);
+        QCOMPARE(RedMissingFrom(qt, ours), 0);
+    }
+    // Drawn in place: moving ours by a pixel in any direction matches Qt's worse.
+    const long inPlace = RedDistance(ours, qt, 0, 0);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                QVERIFY2(inPlace < RedDistance(ours, qt, dx, dy), qPrintable(QStringLiteral("%1, %2").arg(dx).arg(dy)));
+    const int a = RedPixels(ours), b = RedPixels(qt);
+    QVERIFY2(a > 0 && std::abs(a - b) <= b / 8, qPrintable(QStringLiteral("%1 against %2").arg(a).arg(b)));
+}
+
+void TestGraphCurve::breaksUnderTurns_data()
+{
+    QTest::addColumn<qreal>("rotation");
+    QTest::addColumn<bool>("rasterised");
+    QTest::newRow("unturned") << 0.0 << true;
+    QTest::newRow("90") << 90.0 << true;
+    QTest::newRow("180") << 180.0 << true;
+    QTest::newRow("30: Qt") << 30.0 << false;
+}
+
+// The curve and its breaks where the graph's own geometry puts them, turned with the graph.
+void TestGraphCurve::breaksUnderTurns()
+{
+    QFETCH(qreal, rotation);
+    QFETCH(bool, rasterised);
+    auto* graph = TemplateGraph();
+    TGraphScene s(graph, 100, 100, QPointF(25, 25));
+    graph->setTransformOriginPoint(50, 50);
+    graph->setRotation(rotation);
+    graph->SetActive(true);
+    // Point 3 is above the range and slot 6 on holds no point: 0-1, 1-2 and 4-5 are drawn.
+    graph->SetGraphData(Series(6, [](int i) { return std::array{50, 100, 150, 300, 200, 150}[size_t(i)]; }));
+    const QImage image = s.Render(1, false);
+    QCOMPARE(graph->CurveRastered(), rasterised);
+    auto coverAt = [&](QPointF local) {
+        const QPointF p = graph->mapToScene(local);
+        int best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                best = std::max(best, RedCover(image, int(p.x()) + dx, int(p.y()) + dy));
+        return best;
+    };
+    auto mid = [&](int a, int b) { return (graph->PointPos(a) + graph->PointPos(b)) / 2; };
+    QVERIFY(coverAt(mid(0, 1)) > 200);
+    QVERIFY(coverAt(mid(1, 2)) > 200);
+    QVERIFY(coverAt(mid(4, 5)) > 200);
+    // Nothing along the gap around point 3, nor past point 5.
+    auto redInColumns = [&](qreal x0, qreal x1) {
+        int red = 0;
+        for (qreal x = x0; x <= x1; x += 0.5)
+            for (qreal y = 3; y <= 97; y += 0.5) {
+                const QPoint p = graph->mapToScene(QPointF(x, y)).toPoint();
+                red += RedCover(image, p.x(), p.y()) > 0;
+            }
+        return red;
+    };
+    QCOMPARE(redInColumns(graph->PointPos(2).x() + 3, graph->PointPos(4).x() - 3), 0);
+    QCOMPARE(redInColumns(graph->PointPos(5).x() + 3, 97), 0);
+}
+
+void TestGraphCurve::tinyBoxClipsCurve_data()
+{
+    QTest::addColumn<bool>("byQt");
+    QTest::newRow("rasterised") << false;
+    QTest::newRow("Qt") << true;
+}
+
+// A box under 4 wide or high would put the curve beyond its edges: it stays inside (but for
+// the faint fringe, under 8 of 255, that Qt's antialiased clip leaves one pixel out).
+void TestGraphCurve::tinyBoxClipsCurve()
+{
+    QFETCH(bool, byQt);
+    auto* graph = TemplateGraph();
+    graph->SetOutlineColor(0xFFFFFFFF);
+    TGraphScene s(graph, 3, 40, QPointF(30, 30));
+    graph->SetActive(true);
+    graph->SetGraphData(Series(32, [](int i) { return i % 2 ? 250 : 5; }));
+    const QImage image = s.Render(1, byQt);
+    QCOMPARE(graph->CurveRastered(), !byQt);
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inBox = x >= 30 && x < 33 && y >= 30 && y < 70;
+            if (inBox)
+                inside += RedCover(image, x, y) > 0;
+            else
+                QVERIFY2(RedCover(image, x, y) < 8, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    QVERIFY(inside > 0);
+}
+
+void TestGraphCurve::unusualCurvesGoToQt_data()
+{
+    QTest::addColumn<float>("w");
+    QTest::addColumn<float>("yMin");
+    QTest::addColumn<bool>("rasterised");
+    QTest::newRow("ordinary") << 100.f << 0.f << true;
+    // Every point's height is not a number.
+    QTest::newRow("minimum minus infinity") << 100.f << -INFINITY << false;
+    QTest::newRow("wider than a picture may be") << 5000.f << 0.f << false;
+}
+
+// What the rasteriser refuses is stroked by Qt, as before; painting goes on either way.
+void TestGraphCurve::unusualCurvesGoToQt()
+{
+    QFETCH(float, w);
+    QFETCH(float, yMin);
+    QFETCH(bool, rasterised);
+    auto* graph = TemplateGraph();
+    TGraphScene s(graph, w, 100, QPointF(10, 10));
+    graph->SetYAxisMinimum(yMin);
+    graph->SetActive(true);
+    graph->SetGraphData(Series(32, [](int i) { return 20 + 7 * i; }));
+    const QImage image = s.Render(1, false);
+    QCOMPARE(graph->CurveRastered(), rasterised);
+    if (std::isfinite(yMin))
+        QVERIFY(RedPixels(image) > 0);
+}
+
+QTEST_MAIN(TestGraphCurve)
+#include "tst_graphcurve.moc"
