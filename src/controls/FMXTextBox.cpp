@@ -78,8 +78,14 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    FillFace(painter, R, FBackgroundColor);
-    StrokeBorder(painter, R, 1);
+    // The border is stroked over the face along its edge: a copy equals painting only where
+    // the face is opaque and fills whole pixels.
+    const bool exact = qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255 && OnWholePixels(painter, R);
+    FBoxLayer.Draw(painter, boundingRect(), TBoxKey{Width(), Height(), FBackgroundColor, FOutlineColor}, exact,
+                   [&](QPainter* p) {
+                       FillFace(p, R, FBackgroundColor);
+                       StrokeBorder(p, R, 1);
+                   });
     // The layout is kept: the text changes with every read-back value, but every repaint of
     // the same text (a partial one, an exposed window) draws the same lines.
     PrepareLayout();

@@ -43,4 +43,13 @@ private:
     qreal FLayoutWidth = 0;
     bool FPainted = false;
     QRectF FPaintedArea; // where the last paint drew text
+
+    // The face and border change far less often than the text.
+    struct TBoxKey
+    {
+        float W = 0, H = 0;
+        TAlphaColor BackgroundColor = 0, OutlineColor = 0;
+        bool operator==(const TBoxKey&) const = default;
+    };
+    TLayerCache<TBoxKey> FBoxLayer;
 };
