@@ -567,6 +567,8 @@ private slots:
     void changeRepaintsLayer();
     void flipsEqualDirect_data();
     void flipsEqualDirect();
+    void returnedTextDrawsAsNew_data();
+    void returnedTextDrawsAsNew();
     void cleanup() { TLayerImage::Bypass = false; }
 };
 
@@ -660,6 +662,49 @@ void TestPaintCache::flipsEqualDirect()
         COMPARE_PICTURES(kept, direct);
         previous = direct;
     }
+}
+
+// The text box keeps the layouts of its last few texts: one that comes back, after others, a
+// new font size or a new width, must be drawn as a box that shows it for the first time.
+void TestPaintCache::returnedTextDrawsAsNew_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<float>("fontSize");
+    QTest::addColumn<float>("width");
+    const QStringList cycle = {QStringLiteral("12.5"), QStringLiteral("13"), QStringLiteral("12.5")};
+    QTest::newRow("back after one") << cycle << 14.0f << 78.0f;
+    QTest::newRow("back after more than are kept")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                       QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("a")}
+        << 14.0f << 78.0f;
+    QTest::newRow("empty and back") << QStringList{QStringLiteral("on"), QString(), QStringLiteral("on")} << 14.0f
+                                    << 78.0f;
+    QTest::newRow("new font size") << cycle << 20.0f << 78.0f;
+    QTest::newRow("new width, wraps") << QStringList{QStringLiteral("pump one running"), QStringLiteral("x"),
+                                                     QStringLiteral("pump one running")}
+                                      << 14.0f << 40.0f;
+}
+
+void TestPaintCache::returnedTextDrawsAsNew()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(float, fontSize);
+    QFETCH(float, width);
+    const TPlacement& at = Placements[0];
+    auto* box = TextBox(texts.first());
+    TStage stage(box, 78, 70, at);
+    for (const QString& text : texts) {
+        box->SetText(text);
+        stage.Paint(false);
+    }
+    // The size and width change after the texts were laid out at the old ones.
+    box->SetFontSize(fontSize);
+    box->resize(width, 70);
+    box->update();
+    auto* fresh = TextBox(texts.last());
+    fresh->SetFontSize(fontSize);
+    TStage first(fresh, width, 70, at);
+    COMPARE_PICTURES(stage.Paint(false), first.Paint(false));
 }
 
 QTEST_MAIN(TestPaintCache)
