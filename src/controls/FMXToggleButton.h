@@ -66,5 +66,5 @@ private:
         bool operator==(const TLookKey&) const = default;
     };
     TLayerSlots<TLookKey, 2> FLooks;
-    TLookKey FKey; // reused: a QString in a fresh key per paint would be copied each time
+    TLookKey FKey; // the current look's key, its fields updated at each paint
 };

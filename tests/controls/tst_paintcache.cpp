@@ -301,11 +301,13 @@ const std::vector<TPicture>& Pictures()
          31, 19},
         {"toggle on", [] { return Toggle(true); }, 78, 70},
         {"toggle off", [] { return Toggle(false); }, 50, 25},
-        {"toggle caption too long", [] {
+        {"toggle caption too long",
+         [] {
              auto* t = Toggle(true);
              t->SetText(QStringLiteral("Pressure relief valve"));
              return t;
-         }, 50, 25},
+         },
+         50, 25},
         {"toggle translucent face",
          [] {
              auto* t = Toggle(true);
