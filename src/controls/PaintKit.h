@@ -171,12 +171,6 @@ public:
         FSlots[pick].Draw(painter, bounds, key, exact, std::forward<F>(paintLayer));
     }
 
-    void Invalidate()
-    {
-        for (auto& slot : FSlots)
-            slot.Invalidate();
-    }
-
 private:
     TLayerCache<Key> FSlots[N];
     quint64 FShown[N] = {};
