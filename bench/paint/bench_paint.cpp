@@ -252,6 +252,57 @@ BENCHMARK(BM_CurveRaster128)->MeasureProcessCPUTime();
 BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
 BENCHMARK(BM_Label)->MeasureProcessCPUTime();
 
+// What play does to the window's controls (78 x 70 there): every readback gives the text box a
+// new text and flips lamps. The text box cycles through a few hundred values, so a text comes
+// back only after many others.
+void BM_TextBoxNewText(benchmark::State& state)
+{
+    TFMXTextBox box;
+    box.resize(78, 70);
+    box.SetBackgroundColor(0xFFFFFFFF);
+    box.SetFontSize(14);
+    QStringList texts;
+    for (int i = 0; i < 500; ++i)
+        texts << QString::number(i * 0.37, 'f', 2);
+    int next = 0;
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) {
+        box.SetText(texts[next]);
+        next = (next + 1) % int(texts.size());
+        box.paint(&p, &option, nullptr);
+    });
+}
+
+void BM_LEDFlip(benchmark::State& state)
+{
+    TFMXLED led;
+    led.resize(78, 70);
+    led.SetBaseColor(0xFFFF0000);
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) {
+        led.SetState(!led.State());
+        led.paint(&p, &option, nullptr);
+    });
+}
+
+void BM_ToggleButtonFlip(benchmark::State& state)
+{
+    TFMXToggleButton toggle;
+    toggle.resize(78, 70);
+    toggle.SetBackgroundColor(0xFFAAAAAA);
+    toggle.SetText(QStringLiteral("Button"));
+    toggle.SetFontSize(14);
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) {
+        toggle.SetState(!toggle.State());
+        toggle.paint(&p, &option, nullptr);
+    });
+}
+
+BENCHMARK(BM_TextBoxNewText)->MeasureProcessCPUTime();
+BENCHMARK(BM_LEDFlip)->MeasureProcessCPUTime();
+BENCHMARK(BM_ToggleButtonFlip)->MeasureProcessCPUTime();
+
 } // namespace
 
 int main(int argc, char** argv)

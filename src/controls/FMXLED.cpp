@@ -51,5 +51,11 @@ void TFMXLED::LEDDraw(QPainter* canvas, const QRectF& R, const QRectF&) const
 
 void TFMXLED::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    LEDDraw(painter, rect(), rect());
+    // The same two shapes as LEDDraw.
+    const QRectF R = rect();
+    const TAlphaColor lamp = FState ? FOnColor : FOffColor;
+    painter->setRenderHint(QPainter::Antialiasing);
+    FLampLayers.Draw(painter, boundingRect(), TLampKey{Width(), Height(), lamp}, true,
+                     [&](QPainter* p) { FillEllipse(p, R, FLampBrush.Get(lamp)); });
+    StrokeEllipse(painter, R, FRimPen.Get(FOutlineColor, 1));
 }

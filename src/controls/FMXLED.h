@@ -41,4 +41,16 @@ private:
     bool FState = false;
     mutable TBrushSlot FLampBrush;
     mutable TPenSlot FRimPen;
+
+    // The lamp flips between two colours as its value moves: each colour's fill is kept and
+    // copied in, and the rim stroked over it. A kept rim would not be exact: the thin-line
+    // stroker blends some pixels of the rim twice, and twice onto the cleared image then onto
+    // the target rounds differently from twice onto the target.
+    struct TLampKey
+    {
+        float W = 0, H = 0;
+        TAlphaColor Color = 0;
+        bool operator==(const TLampKey&) const = default;
+    };
+    TLayerSlots<TLampKey, 2> FLampLayers;
 };

@@ -8,6 +8,13 @@ TFMXTextBox::TFMXTextBox(QGraphicsItem* parent)
     : TFacedControl(parent)
 {
     resize(50, 25);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (TLaidOut& l : FLaidOut) {
+        l.Layout.setTextOption(option);
+        // Keeps the shaped glyphs after the layout for drawing (else drawing shapes again).
+        l.Layout.setCacheEnabled(true);
+    }
 }
 
 QRectF TFMXTextBox::TextRect() const
@@ -18,40 +25,66 @@ QRectF TFMXTextBox::TextRect() const
 void TFMXTextBox::PrepareLayout()
 {
     const qreal width = std::max<qreal>(TextRect().width(), 0);
-    if (FLayoutValid && FLayoutFontSize == FontSize() && FLayoutWidth == width)
+    const float size = FontSize();
+    if (FLayoutValid && FLayoutFontSize == size && FLayoutWidth == width)
         return;
     FLayoutValid = true;
-    FLayoutFontSize = FontSize();
+    FLayoutFontSize = size;
     FLayoutWidth = width;
-    FLayout.clearLayout();
     const QString& text = FCaption.Text();
-    if (text.isEmpty() || !(FontSize() > 0)) {
-        FLayout.setText(QString());
-        return;
+    const bool drawn = !text.isEmpty() && size > 0;
+    // Nothing to draw: any laid-out empty text will do (it has no lines).
+    const QString& wanted = drawn ? text : QString();
+    auto holds = [&](const TLaidOut& l) {
+        return l.Width >= 0 && l.Text == wanted && (!drawn || (l.FontSize == size && l.Width == width));
+    };
+    // The kept layout of this text, else the one shown longest ago.
+    int pick = 0;
+    for (int i = 0; i < KeptLayouts; ++i) {
+        if (holds(FLaidOut[i])) {
+            pick = i;
+            break;
+        }
+        if (FLaidOut[i].Shown < FLaidOut[pick].Shown)
+            pick = i;
     }
-    FLayout.setText(text);
-    FLayout.setFont(PixelFont(FontSize()));
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    FLayout.setTextOption(option);
-    FLayout.beginLayout();
+    FCurrent = pick;
+    TLaidOut& l = FLaidOut[pick];
+    l.Shown = ++FClock;
+    if (holds(l))
+        return;
+    l.Text = wanted;
+    l.FontSize = size;
+    l.Width = width;
+    l.Layout.setText(wanted);
+    if (!drawn)
+        return;
+    if (FFontSize != size) {
+        FFont = PixelFont(size);
+        FFontSize = size;
+    }
+    // Set only when it differs: the layout keeps what it resolved for the font it has.
+    if (!(l.Layout.font() == FFont))
+        l.Layout.setFont(FFont);
+    l.Layout.beginLayout();
     qreal y = 0;
     for (;;) {
-        QTextLine line = FLayout.createLine();
+        QTextLine line = l.Layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
-    FLayout.endLayout();
+    l.Layout.endLayout();
 }
 
 QRectF TFMXTextBox::LaidOutArea() const
 {
     QRectF area;
-    for (int i = 0; i < FLayout.lineCount(); ++i)
-        area = area.united(FLayout.lineAt(i).naturalTextRect());
+    const QTextLayout& layout = Layout();
+    for (int i = 0; i < layout.lineCount(); ++i)
+        area = area.united(layout.lineAt(i).naturalTextRect());
     if (area.isNull())
         return area;
     // Glyphs may reach past their advance (italics, antialiasing); the text is clipped to
@@ -78,19 +111,25 @@ void TFMXTextBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     const QRectF R = rect();
     painter->setRenderHint(QPainter::Antialiasing);
-    FillFace(painter, R, FBackgroundColor);
-    StrokeBorder(painter, R, 1);
+    // The border is stroked over the face along its edge: a copy equals painting only where
+    // the face is opaque and fills whole pixels.
+    const bool exact = qAlpha(FBackgroundColor) == 255 && qAlpha(FOutlineColor) == 255 && OnWholePixels(painter, R);
+    FBoxLayer.Draw(painter, boundingRect(), TBoxKey{Width(), Height(), FBackgroundColor, FOutlineColor}, exact,
+                   [&](QPainter* p) {
+                       FillFace(p, R, FBackgroundColor);
+                       StrokeBorder(p, R, 1);
+                   });
     // The layout is kept: the text changes with every read-back value, but every repaint of
     // the same text (a partial one, an exposed window) draws the same lines.
     PrepareLayout();
     FPainted = true;
     FPaintedArea = LaidOutArea();
-    if (FLayout.lineCount() == 0)
+    if (Layout().lineCount() == 0)
         return;
     // Text beyond the box's height is clipped to the box.
     painter->save();
     painter->setClipRect(R, Qt::IntersectClip);
     UseTextPen(painter);
-    FLayout.draw(painter, TextRect().topLeft());
+    Layout().draw(painter, TextRect().topLeft());
     painter->restore();
 }

@@ -36,11 +36,39 @@ private:
     // Where the laid-out text draws (null when nothing), with room for glyph overhang.
     QRectF LaidOutArea() const;
 
+    // The current text's layout.
+    QTextLayout& Layout() { return FLaidOut[FCurrent].Layout; }
+    const QTextLayout& Layout() const { return FLaidOut[FCurrent].Layout; }
+
     float FUpdateInterval = 0;
-    QTextLayout FLayout;
+    // The last few texts shown, laid out and shaped: a value that comes back (a state shown as
+    // text, a reading that goes up and down) is drawn without shaping it again.
+    struct TLaidOut
+    {
+        QTextLayout Layout;
+        QString Text;
+        float FontSize = 0;
+        qreal Width = -1;
+        quint64 Shown = 0;
+    };
+    static constexpr int KeptLayouts = 4;
+    TLaidOut FLaidOut[KeptLayouts];
+    int FCurrent = 0;
+    quint64 FClock = 0;
     bool FLayoutValid = false;
     float FLayoutFontSize = 0;
     qreal FLayoutWidth = 0;
+    QFont FFont; // the pixel font of FFontSize, built once per size
+    float FFontSize = -1;
     bool FPainted = false;
     QRectF FPaintedArea; // where the last paint drew text
+
+    // The face and border change far less often than the text.
+    struct TBoxKey
+    {
+        float W = 0, H = 0;
+        TAlphaColor BackgroundColor = 0, OutlineColor = 0;
+        bool operator==(const TBoxKey&) const = default;
+    };
+    TLayerCache<TBoxKey> FBoxLayer;
 };

@@ -57,18 +57,33 @@ QRectF TFMXToggleButton::LampRect() const
 void TFMXToggleButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF R = rect();
+    const TAlphaColor face = FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor;
+    const TAlphaColor lamp = FState ? FLEDOnColor : FLEDOffColor;
     painter->setRenderHint(QPainter::Antialiasing);
-    FillFace(painter, R, FButtonState ? PressedColor(FBackgroundColor) : FBackgroundColor);
-    StrokeBorder(painter, R, 2);
+    // Caption and lamp lie on the face and the border: a copy equals painting where the face
+    // and border are opaque and fill whole pixels.
+    const bool exact = qAlpha(face) == 255 && qAlpha(FOutlineColor) == 255 && OnWholePixels(painter, R);
+    FKey.W = Width();
+    FKey.H = Height();
+    FKey.Face = face;
+    FKey.Outline = FOutlineColor;
+    FKey.Font = FFontColor;
+    FKey.Lamp = lamp;
+    FKey.FontSize = FontSize();
+    FKey.Text = FCaption.Text();
+    FLooks.Draw(painter, boundingRect(), FKey, exact, [&](QPainter* p) {
+        FillFace(p, R, face);
+        StrokeBorder(p, R, 2);
 
-    UseTextPen(painter);
-    FCaption.Draw(painter, QRectF(QPointF(5, 5), QPointF(Width(), Height())), R);
+        UseTextPen(p);
+        FCaption.Draw(p, QRectF(QPointF(5, 5), QPointF(Width(), Height())), R);
 
-    const QRectF lamp = LampRect();
-    if (!(lamp.width() > 0))
-        return; // too small for a lamp
-    FillEllipse(painter, lamp, FLampBrush.Get(FState ? FLEDOnColor : FLEDOffColor));
-    StrokeEllipse(painter, lamp, FRimPen.Get(FOutlineColor, 1));
+        const QRectF lampRect = LampRect();
+        if (!(lampRect.width() > 0))
+            return; // too small for a lamp
+        FillEllipse(p, lampRect, FLampBrush.Get(lamp));
+        StrokeEllipse(p, lampRect, FRimPen.Get(FOutlineColor, 1));
+    });
 }
 
 void TFMXToggleButton::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -55,4 +55,16 @@ private:
     bool FButtonState = false;
     TBrushSlot FLampBrush;
     TPenSlot FRimPen;
+
+    // The whole look, kept for the lamp on and off: the lamp flips as the value moves.
+    struct TLookKey
+    {
+        float W = 0, H = 0;
+        TAlphaColor Face = 0, Outline = 0, Font = 0, Lamp = 0;
+        float FontSize = 0;
+        QString Text;
+        bool operator==(const TLookKey&) const = default;
+    };
+    TLayerSlots<TLookKey, 2> FLooks;
+    TLookKey FKey; // the current look's key, its fields updated at each paint
 };

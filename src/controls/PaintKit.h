@@ -11,6 +11,8 @@
 #include <QPen>
 #include <QTransform>
 
+#include <utility>
+
 class TPenSlot
 {
 public:
@@ -134,6 +136,43 @@ public:
         return true;
     }
 
+    // True when the kept image is current for `key` at this paint's placement (nothing painted).
+    bool Holds(const QPainter* painter, const QRectF& bounds, const Key& key)
+    {
+        return Prepare(painter, bounds) && Current() && FKey == key;
+    }
+
 private:
     Key FKey{};
+};
+
+// A few kept images of one layer for the few looks a control flips between while playing (a
+// lamp on and off): a flip copies the other image instead of painting it anew. A look not
+// kept replaces the one least recently shown.
+template <class Key, int N>
+class TLayerSlots
+{
+public:
+    template <class F>
+    void Draw(QPainter* painter, const QRectF& bounds, const Key& key, bool exact, F&& paintLayer)
+    {
+        int pick = 0;
+        if (exact) {
+            for (int i = 0; i < N; ++i) {
+                if (FSlots[i].Holds(painter, bounds, key)) {
+                    pick = i;
+                    break;
+                }
+                if (FShown[i] < FShown[pick])
+                    pick = i;
+            }
+        }
+        FShown[pick] = ++FClock;
+        FSlots[pick].Draw(painter, bounds, key, exact, std::forward<F>(paintLayer));
+    }
+
+private:
+    TLayerCache<Key> FSlots[N];
+    quint64 FShown[N] = {};
+    quint64 FClock = 0;
 };

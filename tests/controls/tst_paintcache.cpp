@@ -1,17 +1,22 @@
 // The graph, the track bar and the linear gauge keep their box, grid and scale as a kept image
-// (TLayerCache). Every picture painted through the kept image must equal, pixel for pixel, the
+// (TLayerCache), the text box its face and border, the LED and the toggle button one image per
+// look they flip between (TLayerSlots). Every picture painted through the kept image must equal, pixel for pixel, the
 // one painted directly (TLayerImage::Bypass), at whole and fractional positions, turned, at a
 // device pixel ratio of 2 and in a view; and after any setting that changes the layer, the
 // next picture must be the new one.
 
 #include "controls/FMXGraph.h"
+#include "controls/FMXLED.h"
 #include "controls/FMXLinearGauge.h"
+#include "controls/FMXTextBox.h"
+#include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
 #include "controls/PaintKit.h"
 #include "ControlTestKit.h"
 #include "TemplateGraph.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QTest>
 #include <cmath>
@@ -64,6 +69,48 @@ TFMXLinearGauge* Gauge(float value)
     g->SetBackgroundColor(0xFFFFFFFF);
     g->SetValue(value);
     return g;
+}
+
+// A text box as the designer makes one, showing a read-back value.
+TFMXTextBox* TextBox(const QString& text)
+{
+    auto* t = new TFMXTextBox;
+    t->SetBackgroundColor(0xFFFFFFFF);
+    t->SetFontSize(14);
+    t->SetText(text);
+    return t;
+}
+
+TFMXLED* Led(bool on)
+{
+    auto* l = new TFMXLED;
+    l->SetBaseColor(0xFF00C000);
+    l->SetState(on);
+    return l;
+}
+
+TFMXToggleButton* Toggle(bool on)
+{
+    auto* t = new TFMXToggleButton;
+    t->SetBackgroundColor(0xFFC0C0C0);
+    t->SetFontSize(12);
+    t->SetText(QStringLiteral("Pump"));
+    t->SetActive(true);
+    t->SetState(on);
+    return t;
+}
+
+// A press in the middle of the control, delivered through its scene (the held look).
+void PressMiddle(TDesktopItem* item)
+{
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMousePress);
+    const QPointF at = item->mapToScene(QPointF(item->Width() / 2, item->Height() / 2));
+    event.setScenePos(at);
+    event.setScreenPos(at.toPoint());
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    event.setButtonDownScenePos(Qt::LeftButton, at);
+    QApplication::sendEvent(item->scene(), &event);
 }
 
 struct TPicture
@@ -229,6 +276,45 @@ const std::vector<TPicture>& Pictures()
              return g;
          },
          90, 250},
+        {"text box", [] { return TextBox(QStringLiteral("123.45")); }, 78, 70},
+        {"text box wrapped past its height",
+         [] { return TextBox(QStringLiteral("a long reply that wraps over more lines than fit")); }, 60, 30},
+        {"text box translucent",
+         [] {
+             auto* t = TextBox(QStringLiteral("7"));
+             t->SetBackgroundColor(0x80FFFF00);
+             t->SetOutlineColor(0x600000FF);
+             return t;
+         },
+         50, 25},
+        {"text box empty", [] { return TextBox(QString()); }, 50, 25},
+        {"LED on", [] { return Led(true); }, 25, 25},
+        {"LED off", [] { return Led(false); }, 25, 25},
+        {"LED off 78x70", [] { return Led(false); }, 78, 70},
+        {"LED translucent rim",
+         [] {
+             auto* l = Led(true);
+             l->SetOnColor(0xC0FF8000);
+             l->SetOutlineColor(0x80000080);
+             return l;
+         },
+         31, 19},
+        {"toggle on", [] { return Toggle(true); }, 78, 70},
+        {"toggle off", [] { return Toggle(false); }, 50, 25},
+        {"toggle caption too long",
+         [] {
+             auto* t = Toggle(true);
+             t->SetText(QStringLiteral("Pressure relief valve"));
+             return t;
+         },
+         50, 25},
+        {"toggle translucent face",
+         [] {
+             auto* t = Toggle(true);
+             t->SetBackgroundColor(0x80C0C0C0);
+             return t;
+         },
+         78, 70},
     };
     return pictures;
 }
@@ -370,9 +456,15 @@ const std::vector<TChange>& Changes()
         g->SetShowValues(true);
         return g;
     };
+    static const auto textBox = [] { return TextBox(QStringLiteral("12.5")); };
+    static const auto led = [] { return Led(true); };
+    static const auto toggle = [] { return Toggle(true); };
     using G = TFMXGraph;
     using B = TFMXTrackBar;
     using L = TFMXLinearGauge;
+    using X = TFMXTextBox;
+    using D = TFMXLED;
+    using T = TFMXToggleButton;
     static const std::vector<TChange> changes = {
         {"graph MarkerColor", graph, 100, 100, On<G>([](G* g) { g->SetMarkerColor(0xFF0000FF); })},
         {"graph BackgroundColor", graph, 100, 100, On<G>([](G* g) { g->SetBackgroundColor(0xFFFFFF80); })},
@@ -429,6 +521,38 @@ const std::vector<TChange>& Changes()
         {"gauge TickMarkSize", gauge, 90, 250, On<L>([](L* g) { g->SetTickMarkSize(30); })},
         {"gauge size", gauge, 90, 250, On<L>([](L* g) { g->resize(60, 200); })},
         {"gauge rotation", gauge, 90, 250, On<L>([](L* g) { g->SetRotationAngle(90); })},
+        {"text box Text", textBox, 78, 70, On<X>([](X* t) { t->SetText(QStringLiteral("13.75")); })},
+        {"text box BackgroundColor", textBox, 78, 70, On<X>([](X* t) { t->SetBackgroundColor(0xFFFFE0E0); })},
+        {"text box OutlineColor", textBox, 78, 70, On<X>([](X* t) { t->SetOutlineColor(0xFF0000C0); })},
+        {"text box FontColor", textBox, 78, 70, On<X>([](X* t) { t->SetFontColor(0xFF008000); })},
+        {"text box size", textBox, 78, 70, On<X>([](X* t) { t->resize(60, 40); })},
+        {"text box rotation", textBox, 78, 70, On<X>([](X* t) { t->SetRotationAngle(90); })},
+        {"LED State", led, 25, 25, On<D>([](D* l) { l->SetState(false); })},
+        {"LED OnColor", led, 25, 25, On<D>([](D* l) { l->SetOnColor(0xFF0000FF); })},
+        {"LED OffColor", led, 25, 25, On<D>([](D* l) {
+             l->SetState(false);
+             l->SetOffColor(0xFF404040);
+         })},
+        {"LED BaseColor", led, 25, 25, On<D>([](D* l) { l->SetBaseColor(0xFFFFFF00); })},
+        {"LED OutlineColor", led, 25, 25, On<D>([](D* l) { l->SetOutlineColor(0xFFFF00FF); })},
+        {"LED size", led, 25, 25, On<D>([](D* l) { l->resize(40, 30); })},
+        {"LED moved by a fraction", led, 25, 25, On<D>([](D* l) { l->setPos(l->pos() + QPointF(0.5, 0.25)); })},
+        {"toggle State", toggle, 78, 70, On<T>([](T* t) { t->SetState(false); })},
+        {"toggle pressed", toggle, 78, 70, On<T>([](T* t) { PressMiddle(t); })},
+        {"toggle Text", toggle, 78, 70, On<T>([](T* t) { t->SetText(QStringLiteral("Fan")); })},
+        {"toggle FontSize", toggle, 78, 70, On<T>([](T* t) {
+             t->SetFontSize(20);
+             t->update();
+         })},
+        {"toggle FontColor", toggle, 78, 70, On<T>([](T* t) { t->SetFontColor(0xFFC00000); })},
+        {"toggle BackgroundColor", toggle, 78, 70, On<T>([](T* t) { t->SetBackgroundColor(0xFFE0E0FF); })},
+        {"toggle OutlineColor", toggle, 78, 70, On<T>([](T* t) { t->SetOutlineColor(0xFF008000); })},
+        {"toggle LEDOnColor", toggle, 78, 70, On<T>([](T* t) { t->SetLEDOnColor(0xFF0000FF); })},
+        {"toggle LEDOffColor", toggle, 78, 70, On<T>([](T* t) {
+             t->SetState(false);
+             t->SetLEDOffColor(0xFF00FF00);
+         })},
+        {"toggle size", toggle, 78, 70, On<T>([](T* t) { t->resize(100, 50); })},
     };
     return changes;
 }
@@ -443,6 +567,10 @@ private slots:
     void keptPictureEqualsDirect();
     void changeRepaintsLayer_data();
     void changeRepaintsLayer();
+    void flipsEqualDirect_data();
+    void flipsEqualDirect();
+    void returnedTextDrawsAsNew_data();
+    void returnedTextDrawsAsNew();
     void cleanup() { TLayerImage::Bypass = false; }
 };
 
@@ -490,6 +618,95 @@ void TestPaintCache::changeRepaintsLayer()
     const QImage direct = stage.Paint(true);
     QVERIFY2(!Difference(direct, before).isEmpty(), "the change must change the picture");
     COMPARE_PICTURES(kept, direct);
+}
+
+// Played values flip the LED and the toggle button's lamp back and forth, and text boxes show
+// a new value or one seen before: every picture of the run must be the direct one.
+void TestPaintCache::flipsEqualDirect_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("placement");
+    const char* kinds[] = {"LED", "toggle", "text box"};
+    for (int k = 0; k < 3; ++k)
+        for (int q = 0; q < int(std::size(Placements)); ++q)
+            QTest::addRow("%s, %s", kinds[k], Placements[q].name) << k << q;
+}
+
+void TestPaintCache::flipsEqualDirect()
+{
+    QFETCH(int, kind);
+    QFETCH(int, placement);
+    TDesktopItem* item = kind == 0 ? static_cast<TDesktopItem*>(Led(true))
+        : kind == 1               ? static_cast<TDesktopItem*>(Toggle(true))
+                                  : static_cast<TDesktopItem*>(TextBox(QStringLiteral("0")));
+    TStage stage(item, 78, 70, Placements[placement]);
+    QImage previous = stage.Paint(true);
+    for (int step = 1; step <= 7; ++step) {
+        // Steps 1..4 flip between two looks; 5 brings a third (a held button, a new colour).
+        if (kind == 0) {
+            auto* led = static_cast<TFMXLED*>(item);
+            if (step == 5)
+                led->SetOnColor(0xFF0000FF);
+            else
+                led->SetState(!led->State());
+        } else if (kind == 1) {
+            auto* toggle = static_cast<TFMXToggleButton*>(item);
+            if (step == 5)
+                PressMiddle(toggle);
+            else
+                toggle->SetState(!toggle->State());
+        } else {
+            static_cast<TFMXTextBox*>(item)->SetText(QString::number(step % 3 * 11.5));
+        }
+        const QImage kept = stage.Paint(false);
+        const QImage direct = stage.Paint(true);
+        QVERIFY2(!Difference(direct, previous).isEmpty(), qPrintable(QStringLiteral("step %1 changes nothing").arg(step)));
+        COMPARE_PICTURES(kept, direct);
+        previous = direct;
+    }
+}
+
+// The text box keeps the layouts of its last few texts: one that comes back, after others, a
+// new font size or a new width, must be drawn as a box that shows it for the first time.
+void TestPaintCache::returnedTextDrawsAsNew_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<float>("fontSize");
+    QTest::addColumn<float>("width");
+    const QStringList cycle = {QStringLiteral("12.5"), QStringLiteral("13"), QStringLiteral("12.5")};
+    QTest::newRow("back after one") << cycle << 14.0f << 78.0f;
+    QTest::newRow("back after more than are kept")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                       QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("a")}
+        << 14.0f << 78.0f;
+    QTest::newRow("empty and back") << QStringList{QStringLiteral("on"), QString(), QStringLiteral("on")} << 14.0f
+                                    << 78.0f;
+    QTest::newRow("new font size") << cycle << 20.0f << 78.0f;
+    QTest::newRow("new width, wraps") << QStringList{QStringLiteral("pump one running"), QStringLiteral("x"),
+                                                     QStringLiteral("pump one running")}
+                                      << 14.0f << 40.0f;
+}
+
+void TestPaintCache::returnedTextDrawsAsNew()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(float, fontSize);
+    QFETCH(float, width);
+    const TPlacement& at = Placements[0];
+    auto* box = TextBox(texts.first());
+    TStage stage(box, 78, 70, at);
+    for (const QString& text : texts) {
+        box->SetText(text);
+        stage.Paint(false);
+    }
+    // The size and width change after the texts were laid out at the old ones.
+    box->SetFontSize(fontSize);
+    box->resize(width, 70);
+    box->update();
+    auto* fresh = TextBox(texts.last());
+    fresh->SetFontSize(fontSize);
+    TStage first(fresh, width, 70, at);
+    COMPARE_PICTURES(stage.Paint(false), first.Paint(false));
 }
 
 QTEST_MAIN(TestPaintCache)
