@@ -96,6 +96,10 @@ THistoryStore::~THistoryStore() { close(); }
 void THistoryStore::close()
 {
     if (!FDb.isValid()) return;
+    // The kept statements go before their connection.
+    FBegin.reset();
+    FCommit.reset();
+    FSampleInserts.clear();
     FDb.close();
     FDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(FConnection);
@@ -135,6 +139,22 @@ bool THistoryStore::exec(const QString& sql)
 {
     QSqlQuery q(FDb);
     if (!q.exec(sql)) return fail(sql.section(QLatin1Char(' '), 0, 1), q.lastError());
+    return true;
+}
+
+bool THistoryStore::execKept(std::optional<QSqlQuery>& kept, const QString& sql)
+{
+    // A server may refuse transaction statements as prepared ones: it runs them as text.
+    if (FServer) return exec(sql);
+    if (!kept) {
+        kept.emplace(FDb);
+        if (!kept->prepare(sql)) {
+            const QSqlError error = kept->lastError();
+            kept.reset();
+            return fail(sql.section(QLatin1Char(' '), 0, 1), error);
+        }
+    }
+    if (!kept->exec()) return fail(sql.section(QLatin1Char(' '), 0, 1), kept->lastError());
     return true;
 }
 
@@ -303,7 +323,7 @@ bool THistoryStore::append(const THistoryBatch& batch)
     FFailure = THistoryFailure::None;
     // IMMEDIATE takes the write lock at once: a deferred transaction that reads first and
     // then writes can be refused by another writer without the busy timeout being waited.
-    if (!exec(FServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return false;
+    if (!execKept(FBegin, FServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return false;
     auto rollback = [&] {
         QSqlQuery(FDb).exec(QStringLiteral("ROLLBACK"));
         return false;
@@ -340,19 +360,16 @@ bool THistoryStore::append(const THistoryBatch& batch)
         sql += QStringLiteral(" ON CONFLICT (series, t) DO UPDATE SET v = excluded.v, s = excluded.s");
         return sql;
     };
-    QSqlQuery full(FDb);
-    bool fullPrepared = false;
     for (size_t start = 0; start < unique.size(); start += ChunkRows) {
         const int n = int(std::min<size_t>(ChunkRows, unique.size() - start));
-        QSqlQuery partial(FDb);
-        QSqlQuery* q = &partial;
-        if (n == ChunkRows) {
-            if (!fullPrepared && !full.prepare(sampleSql(n)))
-                return fail(QStringLiteral("prepare samples"), full.lastError()), rollback();
-            fullPrepared = true;
-            q = &full;
-        } else if (!partial.prepare(sampleSql(n))) {
-            return fail(QStringLiteral("prepare samples"), partial.lastError()), rollback();
+        // Replies mostly carry the same number of values: their statement is kept.
+        if (FSampleInserts.size() > 16 && !FSampleInserts.count(n)) FSampleInserts.clear();
+        auto [it, fresh] = FSampleInserts.try_emplace(n, FDb);
+        QSqlQuery* q = &it->second;
+        if (fresh && !q->prepare(sampleSql(n))) {
+            const QSqlError error = q->lastError();
+            FSampleInserts.erase(it);
+            return fail(QStringLiteral("prepare samples"), error), rollback();
         }
         int p = 0;
         for (int i = 0; i < n; ++i) {
@@ -379,7 +396,7 @@ bool THistoryStore::append(const THistoryBatch& batch)
             if (!q.exec()) return fail(QStringLiteral("store events"), q.lastError()), rollback();
         }
     }
-    if (!exec(QStringLiteral("COMMIT"))) return rollback();
+    if (!execKept(FCommit, QStringLiteral("COMMIT"))) return rollback();
     FSeriesIds.insert(added);
     return true;
 }

@@ -19,8 +19,10 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -128,6 +130,8 @@ private:
     bool createSchema();
     bool fail(const QString& what, const class QSqlError& error);
     bool exec(const QString& sql);
+    // BEGIN and COMMIT, compiled once per connection where the database keeps them (SQLite).
+    bool execKept(std::optional<QSqlQuery>& kept, const QString& sql);
     qint64 seriesId(const THistorySeriesKey& key, QHash<QString, qint64>& added);
 
     QString FConnection;
@@ -139,6 +143,10 @@ private:
     THistoryFailure FFailure = THistoryFailure::None;
     QString FError;
     QHash<QString, qint64> FSeriesIds;
+    // Statements kept compiled for this connection: a reply is stored every few tenths of a
+    // second, and compiling its SQL again each time was a good part of the work.
+    std::optional<QSqlQuery> FBegin, FCommit;
+    std::map<int, QSqlQuery> FSampleInserts; // by row count
 };
 
 // Renames a corrupt history file (and its -wal and -shm companions) to

@@ -36,7 +36,7 @@ struct THistoryWriterOptions
     int RetryMs = 2000;
     // How long the oldest queued batch may wait for more before they are written together;
     // what a kill -9 can take is this plus one transaction.
-    int GatherMs = 400;
+    int GatherMs = 600;
     int PruneEveryMs = 10 * 60 * 1000;
     int FirstPruneMs = 5000;
     std::function<qint64()> Clock;        // wall ms; the system clock when empty
