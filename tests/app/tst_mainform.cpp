@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -178,17 +179,27 @@ private slots:
             QCOMPARE(form->ShareDrawer(), drawer);
             QVERIFY(!drawer->ShareSwitch->isChecked());
         }
+        // A port of its own on the loopback, so that nothing else serving can refuse it.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
         QSettings settings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"));
         settings.setValue(TWebShare::ShareKey, true);
+        settings.setValue(TWebShare::BindKey, QStringLiteral("127.0.0.1"));
+        settings.setValue(TWebShare::PortKey, port);
         settings.sync();
         {
             auto form = Make();
             auto* drawer = form->findChild<TShareDrawer*>();
             QVERIFY(drawer);
             QVERIFY(!drawer->isOpen());
-            QVERIFY(drawer->ShareSwitch->isChecked());
+            QVERIFY2(drawer->ShareSwitch->isChecked(), qPrintable(drawer->ErrorText->text()));
         }
-        settings.remove(TWebShare::ShareKey);
+        for (const QString& key : {TWebShare::ShareKey, TWebShare::BindKey, TWebShare::PortKey})
+            settings.remove(key);
     }
 
     void commsLossPanelDimsTheDesktopUntilDone()
