@@ -99,11 +99,9 @@ void TShareDrawer::AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer)
     openButton->setMinimumHeight(34);
     panel->layout()->addWidget(openButton);
     // Built when first opened, or at once when sharing is to start with the window.
-    drawer.Make = [&form, &runtime, share, settings, openButton] {
+    drawer.Make = [&form, &runtime, share, settings] {
         const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
-        auto* made = new TShareDrawer(*share, *settings, host, &form);
-        made->OpenButton = openButton;
-        return made;
+        return new TShareDrawer(*share, *settings, host, &form);
     };
     connect(openButton, &QPushButton::clicked, &form, [&drawer] { drawer->open(); });
     if (settings->value(TWebShare::ShareKey, false).toBool())

@@ -43,7 +43,6 @@ public:
     // window's play runtime; sharing starts at once when the user left it on. The drawer
     // itself is built on first use.
     static void AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer);
-    QPushButton* OpenButton = nullptr; // on the settings page
 
 private:
     void showLinks();
