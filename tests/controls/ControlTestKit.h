@@ -3,6 +3,7 @@
 // into an image, and mouse and key input delivered through the scene as a view would.
 
 #include "controls/DesktopItem.h"
+#include "controls/FMXTextBox.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -87,6 +88,16 @@ private:
     Qt::MouseButtons FButtons;
     QPointF FLast;
 };
+
+// A text box as the designer makes one, showing a read-back value.
+inline TFMXTextBox* TextBox(const QString& text)
+{
+    auto* t = new TFMXTextBox;
+    t->SetBackgroundColor(0xFFFFFFFF);
+    t->SetFontSize(14);
+    t->SetText(text);
+    return t;
+}
 
 inline QRgb Pixel(const QImage& image, qreal x, qreal y)
 {

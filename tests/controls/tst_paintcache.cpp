@@ -71,16 +71,6 @@ TFMXLinearGauge* Gauge(float value)
     return g;
 }
 
-// A text box as the designer makes one, showing a read-back value.
-TFMXTextBox* TextBox(const QString& text)
-{
-    auto* t = new TFMXTextBox;
-    t->SetBackgroundColor(0xFFFFFFFF);
-    t->SetFontSize(14);
-    t->SetText(text);
-    return t;
-}
-
 TFMXLED* Led(bool on)
 {
     auto* l = new TFMXLED;

@@ -59,15 +59,6 @@ TFMXLinearGauge* Gauge(float value, TFMXTrackBarDirection direction = dVertical)
     return g;
 }
 
-TFMXTextBox* TextBox(const QString& text)
-{
-    auto* t = new TFMXTextBox;
-    t->SetBackgroundColor(0xFFFFFFFF);
-    t->SetFontSize(14);
-    t->SetText(text);
-    return t;
-}
-
 TFMXToggleButton* Toggle(bool state)
 {
     auto* t = new TFMXToggleButton;
