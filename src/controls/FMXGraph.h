@@ -99,7 +99,7 @@ private:
     // nothing drawn, where the painter's transform or the values do not allow it.
     bool RasterCurve(QPainter* painter, std::span<const QLineF> segments);
     // The box and grid change far less often than the curve.
-    TLayerCache<TGridKey> FGridLayer;
+    TLayerCache<TGridKey, struct TGraphGridLayer> FGridLayer;
     TBrushSlot FBoxBrush;
     TPenSlot FOutlinePen;
     TPenSlot FGridPen;

@@ -52,5 +52,5 @@ private:
         TAlphaColor Color = 0;
         bool operator==(const TLampKey&) const = default;
     };
-    TLayerSlots<TLampKey, 2> FLampLayers;
+    TLayerSlots<TLampKey, 2, struct TLedLampLayer> FLampLayers;
 };

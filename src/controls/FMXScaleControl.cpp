@@ -130,7 +130,6 @@ float TFMXScaleControl::ValueToPosOver(float len) const
 void TFMXScaleControl::InvalidateLabels()
 {
     FLabelsValid = false;
-    ++FLabelsVersion;
 }
 
 TFMXScaleControl::TLayerKey TFMXScaleControl::LayerKey(const TScaleLayout& layout, bool box) const
@@ -147,7 +146,12 @@ TFMXScaleControl::TLayerKey TFMXScaleControl::LayerKey(const TScaleLayout& layou
     key.showTickMarks = FShowTickMarks;
     key.tickMarkSize = FTickMarkSize;
     key.fontColor = FFontColor;
-    key.labels = FLabelsVersion;
+    key.minimum = FMinimum;
+    key.maximum = FMaximum;
+    key.step = FStep;
+    key.format = FValueFormat;
+    key.font = FFont;
+    key.kind = typeid(*this);
     return key;
 }
 

@@ -27,6 +27,8 @@
 
 #include <QFont>
 #include <QStaticText>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 enum TFMXTrackBarDirection { dVertical, dHorizontal };
@@ -128,7 +130,12 @@ protected:
         bool showValues = false, showTickMarks = false;
         float tickMarkSize = 0;
         TAlphaColor fontColor = 0;
-        quint64 labels = 0;
+        // What the label texts and sizes come from.
+        float minimum = 0, maximum = 0, step = 0;
+        QString format;
+        QFont font;
+        // Which kind of control: equal controls of a kind share the layers (TLayerPool).
+        std::type_index kind = typeid(void);
         bool operator==(const TLayerKey&) const = default;
     };
     TLayerKey LayerKey(const TScaleLayout& layout, bool box) const;
@@ -141,8 +148,8 @@ protected:
     // Whether no two tick marks or labels touch the same pixels: only then is a copy of the
     // scale alone, laid over what lies below it, exact.
     bool ScaleIsDisjoint(const TScaleLayout& layout);
-    TLayerCache<TLayerKey> FBoxLayer;
-    TLayerCache<TLayerKey> FScaleLayer;
+    TLayerCache<TLayerKey, struct TScaleBoxLayer> FBoxLayer;
+    TLayerCache<TLayerKey, struct TScaleLayer> FScaleLayer;
     // Stores a value without the setter's event and repaint (drag, paging and keys raise
     // their own events in their own order).
     void StoreValueQuietly(float v) { FValue = v; }
@@ -186,7 +193,6 @@ private:
     // Label texts and sizes, rebuilt when the range, step, format or font change.
     std::vector<TLabel> FLabels;
     bool FLabelsValid = false;
-    quint64 FLabelsVersion = 0; // counts the changes of the label texts and font
     TBrushSlot FBoxBrush;
     TPenSlot FOutlinePen;
     TPenSlot FTickPen;

@@ -70,5 +70,5 @@ private:
         TAlphaColor BackgroundColor = 0, OutlineColor = 0;
         bool operator==(const TBoxKey&) const = default;
     };
-    TLayerCache<TBoxKey> FBoxLayer;
+    TLayerCache<TBoxKey, struct TTextBoxFaceLayer> FBoxLayer;
 };

@@ -65,6 +65,6 @@ private:
         QString Text;
         bool operator==(const TLookKey&) const = default;
     };
-    TLayerSlots<TLookKey, 2> FLooks;
+    TLayerSlots<TLookKey, 2, struct TToggleButtonLook> FLooks;
     TLookKey FKey; // the current look's key, its fields updated at each paint
 };

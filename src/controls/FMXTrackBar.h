@@ -76,6 +76,6 @@ private:
     TPenSlot FProgressPen;
     TPenSlot FThumbPen;
     TPenSlot FCentrePen;
-    TLayerCache<TLayerKey> FProgressLayer;
-    TLayerCache<TLayerKey> FProgressEdgeLayer;
+    TLayerCache<TLayerKey, struct TTrackBarProgressLayer> FProgressLayer;
+    TLayerCache<TLayerKey, struct TTrackBarProgressEdgeLayer> FProgressEdgeLayer;
 };

@@ -85,6 +85,7 @@ bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
     FPreparedDpiY = device->logicalDpiY();
     FRatio = base.m11();
     FToLogical = base.inverted();
+    FHints = painter->renderHints();
     return true;
 }
 
@@ -96,7 +97,8 @@ bool TLayerImage::Current() const
 
 void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
 {
-    if (FImage.size() != FPreparedSize)
+    // An image shared with equal controls is left to them rather than copied and overwritten.
+    if (FImage.size() != FPreparedSize || !FImage.isDetached())
         FImage = QImage(FPreparedSize, QImage::Format_ARGB32_Premultiplied);
     // Painted in device pixels: the ratio is part of the transform. Fonts given in points
     // resolve against the target's resolution.
@@ -105,9 +107,10 @@ void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
     FImage.setDotsPerMeterY(qRound(FPreparedDpiY / 0.0254));
     FImage.fill(Qt::transparent);
     canvas.begin(&FImage);
-    canvas.setRenderHints(painter->renderHints());
+    canvas.setRenderHints(FHints);
     canvas.setTransform(FPrepared);
     FTransform = FPrepared;
+    FKeptHints = FHints;
     FValid = true;
 }
 
@@ -115,6 +118,21 @@ void TLayerImage::End(QPainter& canvas)
 {
     canvas.end();
     FImage.setDevicePixelRatio(FRatio);
+}
+
+bool TLayerImage::Fits(const TKept& kept) const
+{
+    return kept.Transform == FPrepared && kept.Hints == FHints && kept.Image.size() == FPreparedSize
+        && kept.Image.logicalDpiX() == FPreparedDpiX && kept.Image.logicalDpiY() == FPreparedDpiY
+        && kept.Image.devicePixelRatio() == FRatio;
+}
+
+void TLayerImage::Adopt(const TKept& kept)
+{
+    FImage = kept.Image;
+    FTransform = kept.Transform;
+    FKeptHints = kept.Hints;
+    FValid = true;
 }
 
 void TLayerImage::Blit(QPainter* painter) const

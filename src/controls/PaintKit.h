@@ -11,7 +11,9 @@
 #include <QPen>
 #include <QTransform>
 
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 class TPenSlot
 {
@@ -65,6 +67,16 @@ public:
     // Drops the kept image; the next paint paints it anew.
     void Invalidate() { FValid = false; }
 
+    // A kept image with what it was painted for besides the layer's key.
+    struct TKept
+    {
+        QImage Image;
+        QTransform Transform;
+        QPainter::RenderHints Hints;
+    };
+    // Whether a kept image painted with the same key serves for the placement Prepare worked out.
+    bool Fits(const TKept& kept) const;
+
 protected:
     // Works out where the layer lands for this paint; false when it must be painted directly.
     bool Prepare(const QPainter* painter, const QRectF& bounds);
@@ -75,6 +87,9 @@ protected:
     void End(QPainter& canvas);
     // Copies the kept image onto its device pixels.
     void Blit(QPainter* painter) const;
+    // The kept image as painted; Adopt takes one that Fits as this one's.
+    TKept Kept() const { return {FImage, FTransform, FKeptHints}; }
+    void Adopt(const TKept& kept);
 
 public:
     // Copies the part of the kept image under `part` (local coordinates whose edges fall on
@@ -91,7 +106,71 @@ private:
     QPoint FOrigin;           // device pixel of the image's top left corner
     QTransform FToLogical;    // device pixels to logical coordinates with the world transform reset
     qreal FRatio = 1;
+    QPainter::RenderHints FHints;     // the painter's hints at this paint (the kept image's at Begin)
+    QPainter::RenderHints FKeptHints;
     bool FValid = false;
+};
+
+// The kept images of one layer that equal controls share (a row of gauges alike paints its box
+// and scale once between them), found by key and placement. Each Tag (a layer of a kind of
+// control) has its own, one per thread: painting may happen on any. It holds a few of the
+// images last painted; an image no control holds any more goes first.
+template <class Key, class Tag>
+class TLayerPool
+{
+public:
+    static TLayerPool& Local()
+    {
+        static thread_local TLayerPool pool;
+        return pool;
+    }
+
+    const TLayerImage::TKept* Find(const TLayerImage& layer, const Key& key)
+    {
+        for (TEntry& e : FEntries) {
+            if (e.Id == key && layer.Fits(e.Kept)) {
+                e.Used = ++FClock;
+                return &e.Kept;
+            }
+        }
+        return nullptr;
+    }
+
+    void Add(const Key& key, TLayerImage::TKept kept)
+    {
+        const qint64 pixels = qint64(kept.Image.width()) * kept.Image.height();
+        if (pixels > MaxPixels)
+            return;
+        std::erase_if(FEntries, [](const TEntry& e) { return e.Kept.Image.isDetached(); });
+        while (!FEntries.empty() && (int(FEntries.size()) >= Capacity || Pixels() + pixels > MaxPixels)) {
+            auto oldest = FEntries.begin();
+            for (auto i = FEntries.begin(); i != FEntries.end(); ++i)
+                if (i->Used < oldest->Used)
+                    oldest = i;
+            FEntries.erase(oldest);
+        }
+        FEntries.push_back({key, std::move(kept), ++FClock});
+    }
+
+private:
+    static constexpr int Capacity = 16;
+    static constexpr qint64 MaxPixels = qint64(1) << 22; // 16 MB of images that no control may hold
+
+    struct TEntry
+    {
+        Key Id;
+        TLayerImage::TKept Kept;
+        quint64 Used = 0;
+    };
+    qint64 Pixels() const
+    {
+        qint64 n = 0;
+        for (const TEntry& e : FEntries)
+            n += qint64(e.Kept.Image.width()) * e.Kept.Image.height();
+        return n;
+    }
+    std::vector<TEntry> FEntries;
+    quint64 FClock = 0;
 };
 
 // True when r's edges fall on whole device pixels (a layer whose fill and outline overlap
@@ -104,7 +183,9 @@ bool AxisAligned(const QPainter* painter);
 // device pixel; for AxisAligned painters whose local origin lies on a whole device pixel.
 qreal SnapToDevicePixel(const QPainter* painter, qreal v, bool alongY);
 
-template <class Key>
+// With a Tag, the kept image comes from (and goes to) the layer's TLayerPool when this control
+// has none for the key: equal controls share it.
+template <class Key, class Tag = void>
 class TLayerCache : public TLayerImage
 {
 public:
@@ -127,10 +208,17 @@ public:
         if (!exact || !Prepare(painter, bounds))
             return false;
         if (!Current() || !(FKey == key)) {
-            QPainter canvas;
-            Begin(painter, canvas);
-            paintLayer(&canvas);
-            End(canvas);
+            if constexpr (std::is_void_v<Tag>) {
+                Paint(painter, paintLayer);
+            } else {
+                TLayerPool<Key, Tag>& pool = TLayerPool<Key, Tag>::Local();
+                if (const TKept* kept = pool.Find(*this, key)) {
+                    Adopt(*kept);
+                } else {
+                    Paint(painter, paintLayer);
+                    pool.Add(key, Kept());
+                }
+            }
             FKey = key;
         }
         return true;
@@ -143,13 +231,21 @@ public:
     }
 
 private:
+    template <class F>
+    void Paint(QPainter* painter, F& paintLayer)
+    {
+        QPainter canvas;
+        Begin(painter, canvas);
+        paintLayer(&canvas);
+        End(canvas);
+    }
     Key FKey{};
 };
 
 // A few kept images of one layer for the few looks a control flips between while playing (a
 // lamp on and off): a flip copies the other image instead of painting it anew. A look not
 // kept replaces the one least recently shown.
-template <class Key, int N>
+template <class Key, int N, class Tag = void>
 class TLayerSlots
 {
 public:
@@ -172,7 +268,7 @@ public:
     }
 
 private:
-    TLayerCache<Key> FSlots[N];
+    TLayerCache<Key, Tag> FSlots[N];
     quint64 FShown[N] = {};
     quint64 FClock = 0;
 };

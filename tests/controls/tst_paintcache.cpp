@@ -3,7 +3,8 @@
 // look they flip between (TLayerSlots). Every picture painted through the kept image must equal, pixel for pixel, the
 // one painted directly (TLayerImage::Bypass), at whole and fractional positions, turned, at a
 // device pixel ratio of 2 and in a view; and after any setting that changes the layer, the
-// next picture must be the new one.
+// next picture must be the new one. Equal controls share their kept images: a control that
+// differs from one painted before in any one setting must still get its own picture.
 
 #include "controls/FMXGraph.h"
 #include "controls/FMXLED.h"
@@ -561,6 +562,8 @@ private slots:
     void flipsEqualDirect();
     void returnedTextDrawsAsNew_data();
     void returnedTextDrawsAsNew();
+    void neighbourGetsItsOwnPicture_data();
+    void neighbourGetsItsOwnPicture();
     void cleanup() { TLayerImage::Bypass = false; }
 };
 
@@ -697,6 +700,38 @@ void TestPaintCache::returnedTextDrawsAsNew()
     fresh->SetFontSize(fontSize);
     TStage first(fresh, width, 70, at);
     COMPARE_PICTURES(stage.Paint(false), first.Paint(false));
+}
+
+// Two controls, the second differing from the first in one setting: the second must not be
+// given the first's kept image, and the first's must stay its own.
+void TestPaintCache::neighbourGetsItsOwnPicture_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("placement");
+    for (int c = 0; c < int(Changes().size()); ++c) {
+        QTest::addRow("%s", Changes()[size_t(c)].name) << c << 0;
+        QTest::addRow("%s, ratio 2", Changes()[size_t(c)].name) << c << 6;
+    }
+}
+
+void TestPaintCache::neighbourGetsItsOwnPicture()
+{
+    QFETCH(int, change);
+    QFETCH(int, placement);
+    const TChange& c = Changes()[size_t(change)];
+    TStage first(c.make(), c.w, c.h, Placements[placement]);
+    const QImage firstDirect = first.Paint(true);
+    COMPARE_PICTURES(first.Paint(false), firstDirect);
+
+    TStage neighbour(c.make(), c.w, c.h, Placements[placement]);
+    c.change(neighbour.Item());
+    const QImage kept = neighbour.Paint(false);
+    const QImage direct = neighbour.Paint(true);
+    QVERIFY2(!Difference(direct, firstDirect).isEmpty(), "the change must change the picture");
+    COMPARE_PICTURES(kept, direct);
+    // A third like the first, after both: the first's look again.
+    TStage third(c.make(), c.w, c.h, Placements[placement]);
+    COMPARE_PICTURES(third.Paint(false), firstDirect);
 }
 
 QTEST_MAIN(TestPaintCache)
