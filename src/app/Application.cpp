@@ -5,6 +5,7 @@
 #include "app/HistoryCommand.h"
 #include "app/ErrorReport.h"
 #include "app/FirstRun.h"
+#include "app/PlatformWarmUp.h"
 #include "app/MainForm.h"
 #include "app/ServeCommand.h"
 #include "app/TrafficLogWriter.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <cstdio>
 
@@ -95,14 +97,38 @@ private:
     std::function<void()> FFn;
 };
 
-// fontconfig reading its configuration is the largest single step before the first frame
-// (a fifth of it); it runs beside the building of the window, which shapes no text until its
-// header's wordmark. QFontDatabase locks itself, so text shaped earlier waits for it.
+// Loading the fonts' configuration is the largest single step before the first frame. The
+// system's part needs no application object, so it starts first and runs beside the
+// application's construction (which mostly waits on the display); Qt's font database, which
+// needs the application, is filled next, beside the building of the window, which shapes no
+// text until its header. QFontDatabase locks itself, so text shaped earlier waits for it.
 struct TFontWarmUp
 {
-    std::unique_ptr<QThread> Thread{QThread::create([] { QFontDatabase::families(); })};
-    TFontWarmUp() { Thread->start(); }
-    ~TFontWarmUp() { Thread->wait(); }
+    // Before the application object.
+    std::thread System{[] { LoadSystemFontConfiguration(); }};
+    ~TFontWarmUp()
+    {
+        if (System.joinable()) System.join();
+    }
+};
+// Once the application object exists, and gone before it is.
+struct TFontDatabaseWarmUp
+{
+    explicit TFontDatabaseWarmUp(TFontWarmUp& system)
+        : Thread([&system] {
+              system.System.join(); // one load, not two racing
+              QFontDatabase::families();
+          })
+    {
+    }
+    ~TFontDatabaseWarmUp() { Thread.join(); }
+    std::thread Thread;
+};
+// The same for the session bus, which the window's first widget text waits for.
+struct TSessionBusWarmUp
+{
+    std::thread Thread{[] { ConnectSessionBus(); }};
+    ~TSessionBusWarmUp() { Thread.join(); }
 };
 } // namespace
 
@@ -126,8 +152,10 @@ int RunPanelforge(int argc, char** argv)
         return RunCommandLineVerb(commandLine, QCoreApplication::applicationFilePath(), stdout, stderr);
     }
 
+    TFontWarmUp fonts;
     PanelforgeApplication app(argc, argv);
-    const TFontWarmUp fonts;
+    TFontDatabaseWarmUp fontDatabase(fonts);
+    const TSessionBusWarmUp sessionBus;
     QApplication::setApplicationName(QLatin1String(WindowClassName)); // also the X11 window class
     QApplication::setApplicationVersion(QStringLiteral(PANELFORGE_VERSION));
     // The icon (set after the first frame: its eight pictures are read then) and the desktop
