@@ -67,22 +67,26 @@ THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QSt
     connect(&runtime, &TPlayRuntime::playStarted, this, &THistoryWiring::designChanged);
     designChanged();
 
-    if (settingsPanel && settingsPanel->layout()) {
-        FSwitch = new QCheckBox(QStringLiteral("Record history"), settingsPanel);
-        FSwitch->setObjectName(QStringLiteral("RecordHistory"));
-        FSwitch->setToolTip(QStringLiteral("Keep every value played, for the History drawer and --history"));
-        FSwitch->setChecked(FSettings.Record);
-        settingsPanel->layout()->addWidget(FSwitch);
-        connect(FSwitch, &QCheckBox::toggled, this, &THistoryWiring::setRecording);
-        auto* button = new QPushButton(QStringLiteral("History"), settingsPanel);
-        button->setObjectName(QStringLiteral("HistoryButton"));
-        button->setToolTip(QStringLiteral("Trends of the values played (Ctrl+H)"));
-        button->setMinimumHeight(34);
-        settingsPanel->layout()->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this] { FPage->open(); });
-    }
+    if (settingsPanel) AddSwitchTo(settingsPanel);
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window);
     connect(key, &QShortcut::activated, this, [this] { FPage.isOpen() ? FPage.close() : FPage->open(); });
+}
+
+void THistoryWiring::AddSwitchTo(QWidget* panel)
+{
+    if (!panel->layout()) return;
+    FSwitch = new QCheckBox(QStringLiteral("Record history"), panel);
+    FSwitch->setObjectName(QStringLiteral("RecordHistory"));
+    FSwitch->setToolTip(QStringLiteral("Keep every value played, for the History drawer and --history"));
+    FSwitch->setChecked(FSettings.Record);
+    panel->layout()->addWidget(FSwitch);
+    connect(FSwitch, &QCheckBox::toggled, this, &THistoryWiring::setRecording);
+    auto* button = new QPushButton(QStringLiteral("History"), panel);
+    button->setObjectName(QStringLiteral("HistoryButton"));
+    button->setToolTip(QStringLiteral("Trends of the values played (Ctrl+H)"));
+    button->setMinimumHeight(34);
+    panel->layout()->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this] { FPage->open(); });
 }
 
 THistoryWiring::~THistoryWiring()

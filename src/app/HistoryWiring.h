@@ -28,6 +28,9 @@ public:
     THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QString& dataFolder,
                    QWidget* settingsPanel, IDialogs& dialogs);
     ~THistoryWiring() override;
+    // The "Record history" switch and the "History" button, as rows of the settings panel
+    // (when it is built: with the window if given there).
+    void AddSwitchTo(QWidget* panel);
 
     // The History drawer, built when first needed (this builds it).
     THistoryPage* page() const { return FPage.get(); }

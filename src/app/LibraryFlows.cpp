@@ -4,6 +4,7 @@
 #include "app/ImportSelector.h"
 #include "app/LibrarySelector.h"
 #include "app/MainForm.h"
+#include "app/SettingsFields.h"
 #include "app/SettingsPage.h"
 #include "app/StatusNote.h"
 #include "core/DesignModel.h"
@@ -13,16 +14,13 @@
 #include "library/AppFiles.h"
 #include "library/Library.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 
-void TMainFormSink::setAppName(const QString& name) { FForm.Settings()->CurrentAppName->setText(name); }
+void TMainFormSink::setAppName(const QString& name) { FForm.Fields().SetAppName(name); }
 
 void TMainFormSink::applySetting(TSettingKey key, const TDesignSettings& values)
 {
@@ -40,18 +38,18 @@ TLibraryFlows::TLibraryFlows(TMainForm& form) : QObject(&form), FForm(form)
     // Each is a step of the design's history, which sets the flag when the APP differs from
     // the one saved; consecutive changes of one setting make one step. The grid size is a
     // step too, though never unsaved work.
-    TSettingsPage* page = form.Settings();
+    TSettingsFields* fields = &form.Fields();
     TDesignUndo& undo = form.Designer().Undo();
     auto step = [&undo](const QString& text, int merge) { return [&undo, text, merge] { undo.Commit(text, merge); }; };
-    connect(page->DesktopOrientation, &QComboBox::currentIndexChanged, this,
+    connect(fields, &TSettingsFields::desktopOrientationChanged, this,
             step(QStringLiteral("Orientation"), TDesignUndo::mOrientation));
-    connect(page->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
+    connect(fields, &TSettingsFields::targetSerialChanged, this,
             step(QStringLiteral("Target Device"), TDesignUndo::mTarget));
-    connect(page->TargetDeviceNetbiosName, &QLineEdit::textChanged, this,
+    connect(fields, &TSettingsFields::targetNetbiosChanged, this,
             step(QStringLiteral("Target Device"), TDesignUndo::mTarget));
-    connect(page->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
+    connect(fields, &TSettingsFields::updateIntervalChanged, this,
             step(QStringLiteral("Readback Interval"), TDesignUndo::mInterval));
-    connect(page->GridSize, &QSpinBox::valueChanged, this, [this, &undo](int grid) {
+    connect(fields, &TSettingsFields::gridSizeChanged, this, [this, &undo](int grid) {
         FForm.State().GridSize = grid; // before the step looks at it
         undo.Commit(QStringLiteral("Grid Size"), TDesignUndo::mGrid);
     });
@@ -106,7 +104,7 @@ void TLibraryFlows::SaveAppButtonClick()
 
 void TLibraryFlows::SaveThen(std::function<void()> then)
 {
-    const QString name = FForm.Settings()->CurrentAppName->text();
+    const QString name = FForm.Fields().AppName();
     if (!name.isEmpty()) {
         SaveNamed(name, std::move(then));
         return;
@@ -149,7 +147,7 @@ bool TLibraryFlows::SaveApp(const QString& name)
         return false;
     }
     // A name typed into the dialog is the APP's now.
-    FForm.Settings()->CurrentAppName->setText(name);
+    FForm.Fields().SetAppName(name);
     FForm.State().AppModified = false;
     FForm.Designer().Undo().MarkSaved();
     FOpenAppName = name;
@@ -173,7 +171,7 @@ void TLibraryFlows::OpenLibrarySelectorFor(const QString& buttonName)
 {
     LibraryAction = buttonName;
     // Export (Ctrl+E included) says what the chosen name is for.
-    const bool exporting = buttonName == FForm.Settings()->ExportAppButton->objectName();
+    const bool exporting = buttonName == QLatin1String(TSettingsPage::ExportAppButtonName);
     FForm.LibrarySelector()->titleLabel()->setText(exporting ? QStringLiteral("Export APP")
                                                              : QStringLiteral("APP Library"));
     FForm.LibrarySelector()->open();
@@ -220,7 +218,7 @@ void TLibraryFlows::DeleteApp(const QString& name)
     }
     // The open design's APP is gone from the library: the design is saved nowhere now. After a
     // restart its origin is unknown, and its name says which APP it is.
-    const bool open = FOpenAppName.isEmpty() ? name == FForm.Settings()->CurrentAppName->text()
+    const bool open = FOpenAppName.isEmpty() ? name == FForm.Fields().AppName()
                                              : name == FOpenAppName;
     if (!open) return;
     FOpenAppName.clear();
@@ -276,6 +274,6 @@ void TLibraryFlows::ImportApp(const QString& path)
     TMainFormSink sink(FForm);
     if (!::ImportApp(path, sink)) return;
     FForm.State().AppModified = true;
-    FOpenAppName = FForm.Settings()->CurrentAppName->text();
+    FOpenAppName = FForm.Fields().AppName();
     FForm.ReturnToPlainDesignMode();
 }

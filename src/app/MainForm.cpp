@@ -31,6 +31,7 @@
 #include "library/Library.h"
 #include "library/LibraryFormat.h"
 #include "app/LibrarySelector.h"
+#include "app/SettingsFields.h"
 #include "app/SettingsPage.h"
 #include "app/ShareDrawer.h"
 #include "designer/Dialogs.h"
@@ -260,11 +261,12 @@ void TMainForm::BuildCommsLossIndicator()
     FWritesLostNotice->hide();
 }
 
-// The settings page is built now: the window keeps the design settings in its fields. The
-// other drawers are built on first use (TLazyDrawer); each Make builds and wires one.
+// Every drawer is built on first use (TLazyDrawer); each Make builds and wires one. The
+// window keeps what the settings page shows in its fields.
 void TMainForm::BuildDrawers()
 {
-    FSettings = new TSettingsPage(this);
+    FFields = new TSettingsFields(this);
+    FSettingsPage.Make = [this] { return BuildSettingsPage(); };
     FLibraryList.Make = [this] {
         auto* d = new TLibrarySelector(this);
         d->AppNames = [this] { return FLibraryFile->AppNames(); };
@@ -286,16 +288,16 @@ void TMainForm::BuildDrawers()
     FDevices.Make = [this] {
         auto* d = new TTargetDeviceSelector(this);
         d->AttachInformationPage(FDeviceInfo.get());
-        d->TargetSerial = [this] { return FSettings->TargetDeviceSerialNumber->text(); };
-        d->TargetName = [this] { return FSettings->TargetDeviceNetbiosName->text(); };
+        d->TargetSerial = [this] { return FFields->TargetSerial(); };
+        d->TargetName = [this] { return FFields->TargetNetbios(); };
         d->LocalNetwork = [this] {
             const QString adapter = FComms->GetLocalAdapterName();
             return (adapter.isEmpty() ? QString() : adapter + u' ') + FComms->GetLocalIPAddr();
         };
         connect(d, &TTargetDeviceSelector::targetChosen, this,
                 [this](const QString& serial, const QString& netbios) {
-                    FSettings->TargetDeviceSerialNumber->setText(serial);
-                    FSettings->TargetDeviceNetbiosName->setText(netbios);
+                    FFields->SetTargetSerial(serial);
+                    FFields->SetTargetNetbios(netbios);
                 });
         connect(d, &TTargetDeviceSelector::updateTargetDisplayRequested, this,
                 [this] { RunGuarded([this] { UpdateTargetIPAddrDeviceDisplay(); }); });
@@ -311,9 +313,10 @@ void TMainForm::BuildDrawers()
     };
     BuildTrafficDrawer();
 
-    FDesktopColorBox = new TColourBox(FSettings, NewAppDesktopColor);
+    // It holds the desktop colour the design shows; the settings page shows it when built.
+    FDesktopColorBox = new TColourBox(this, NewAppDesktopColor);
     FDesktopColorBox->setObjectName(QStringLiteral("DesktopColorBox"));
-    FSettings->SetDesktopColorBox(FDesktopColorBox);
+    FDesktopColorBox->hide();
     connect(FDesktopColorBox, &TColourBox::clicked, this,
             [this](TColourBox* box) { FDesigner->ColourSelector()->OpenFor(box); });
 }
@@ -326,13 +329,6 @@ void TMainForm::BuildTrafficDrawer()
         page->QueueDepth = [this] { return FLink ? FLink->queue().count() : 0; };
         return page;
     };
-    // In the Communications group, which every mode shows.
-    FTrafficButton = new QPushButton(QStringLiteral("Traffic"), FSettings->CommunicationsPanel);
-    FTrafficButton->setObjectName(QStringLiteral("TrafficButton"));
-    FTrafficButton->setToolTip(QStringLiteral("What was sent to the units and what they answered (Ctrl+T)"));
-    FTrafficButton->setMinimumHeight(34);
-    FSettings->CommunicationsPanel->layout()->addWidget(FTrafficButton);
-    connect(FTrafficButton, &QPushButton::clicked, this, [this] { FTrafficPage->open(); });
     auto* trafficKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     connect(trafficKey, &QShortcut::activated, this,
             [this] { FTrafficPage.isOpen() ? FTrafficPage.close() : FTrafficPage->open(); });
@@ -370,7 +366,7 @@ void TMainForm::WireDesigner()
         for (TSettingKey key : {TSettingKey::DesktopColor, TSettingKey::TargetSerial, TSettingKey::TargetNetBios,
                                 TSettingKey::UpdateInterval, TSettingKey::DesktopOrientation})
             ApplySetting(key, s);
-        FSettings->GridSize->setValue(grid);
+        FFields->SetGridSize(grid);
     };
     // Controls travel on the clipboard in the library's own Control XML.
     FDesigner->Clipboard().Codec = {&WriteControlsText, &ReadControlsText};
@@ -384,8 +380,8 @@ void TMainForm::WireDesigner()
     };
     key(keys.Save, [this] { FFlows->SaveAppButtonClick(); });
     key(keys.New, [this] { FFlows->ClearCurrentApp(); });
-    key(keys.Open, [this] { FFlows->OpenLibrarySelectorFor(FSettings->LoadAppButton->objectName()); });
-    key(keys.Export, [this] { FFlows->OpenLibrarySelectorFor(FSettings->ExportAppButton->objectName()); });
+    key(keys.Open, [this] { FFlows->OpenLibrarySelectorFor(QLatin1String(TSettingsPage::LoadAppButtonName)); });
+    key(keys.Export, [this] { FFlows->OpenLibrarySelectorFor(QLatin1String(TSettingsPage::ExportAppButtonName)); });
     key(keys.Test, [this] {
         if (FState.TestMode) DoneButtonClick();
         else if (!FMovingControl) TestButtonClick();
@@ -395,48 +391,59 @@ void TMainForm::WireDesigner()
 
 void TMainForm::WireSettingsPage()
 {
-    auto click = [this](QPushButton* b, auto fn) {
-        connect(b, &QPushButton::clicked, this, [fn] { RunGuarded(fn); });
-    };
-    click(FSettings->SettingsDoneButton, [this] { SettingsDoneButtonClick(); });
-    click(FSettings->ExitApplicationButton, [this] { ExitApplicationButtonClick(); });
-    click(FSettings->AboutButton, [this] { AboutButtonClick(); });
-    click(FSettings->ImportAppButton, [this] { FImport->open(); });
-    connect(FSettings, &TSettingsPage::targetDevicePanelClicked, this, [this] {
-        RunGuarded([this] { TargetDeviceCombinedPanelClick(); });
-    });
-    connect(FSettings->UpdateInterval, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { FLink->setUpdateInterval(v); });
+    connect(FFields, &TSettingsFields::updateIntervalChanged, this, [this](double v) { FLink->setUpdateInterval(v); });
     // A preference of the program, kept where a deployment can preset it
     // (~/.config/Kestrune/Panelforge.conf).
-    FSettings->SendWritesAtOnce->setChecked(
+    FFields->SetSendWritesAtOnce(
         QSettings(ProgramOrganisation, ProgramName).value(SendWritesAtOnceKey, false).toBool());
-    FLink->setSendWritesAtOnce(FSettings->SendWritesAtOnce->isChecked());
-    connect(FSettings->SendWritesAtOnce, &QCheckBox::toggled, this, [this](bool on) {
+    FLink->setSendWritesAtOnce(FFields->SendWritesAtOnce());
+    connect(FFields, &TSettingsFields::sendWritesAtOnceChanged, this, [this](bool on) {
         FLink->setSendWritesAtOnce(on);
         QSettings(ProgramOrganisation, ProgramName).setValue(SendWritesAtOnceKey, on);
     });
 
     FFlows = new TLibraryFlows(*this);
-    auto library = [this](QPushButton* b) {
+    connect(FFields, &TSettingsFields::gridSizeChanged, this, [this](int g) { FState.GridSize = g; });
+    connect(FFields, &TSettingsFields::targetSerialChanged, this, [this](const QString& serial) {
+        FRuntime->setTargetSerial(serial);
+        FLastTargetAddr.clear(); // another unit, whose address is not known yet
+    });
+}
+
+// The page with its buttons wired, and the rows of the drawers that sit in its Communications
+// group (which every mode shows): Traffic, History, Share.
+TSettingsPage* TMainForm::BuildSettingsPage()
+{
+    auto* page = new TSettingsPage(*FFields, this);
+    page->SetDesktopColorBox(FDesktopColorBox);
+    auto click = [this](QPushButton* b, auto fn) {
+        connect(b, &QPushButton::clicked, this, [fn] { RunGuarded(fn); });
+    };
+    click(page->SettingsDoneButton, [this] { SettingsDoneButtonClick(); });
+    click(page->ExitApplicationButton, [this] { ExitApplicationButtonClick(); });
+    click(page->AboutButton, [this] { AboutButtonClick(); });
+    click(page->ImportAppButton, [this] { FImport->open(); });
+    connect(page, &TSettingsPage::targetDevicePanelClicked, this, [this] {
+        RunGuarded([this] { TargetDeviceCombinedPanelClick(); });
+    });
+    for (QPushButton* b : {page->LoadAppButton, page->ExportAppButton, page->DeleteAppButton,
+                           page->CreateShortcutButton})
         connect(b, &QPushButton::clicked, this, [this, b] {
             RunGuarded([this, b] { FFlows->OpenLibrarySelectorFor(b->objectName()); });
         });
-    };
-    for (QPushButton* b : {FSettings->LoadAppButton, FSettings->ExportAppButton,
-                           FSettings->DeleteAppButton, FSettings->CreateShortcutButton})
-        library(b);
-    click(FSettings->SaveAppButton, [this] { FFlows->SaveAppButtonClick(); });
-    click(FSettings->NewAppButton, [this] { FFlows->ClearCurrentApp(); });
-    connect(FSettings->CurrentAppName, &QLineEdit::returnPressed, FSettings->CurrentAppName,
-            &QWidget::clearFocus);
-    connect(FSettings->GridSize, &QSpinBox::valueChanged, this,
-            [this](int g) { FState.GridSize = g; });
-    connect(FSettings->TargetDeviceSerialNumber, &QLineEdit::textChanged, this,
-            [this](const QString& serial) {
-                FRuntime->setTargetSerial(serial);
-                FLastTargetAddr.clear(); // another unit, whose address is not known yet
-            });
+    click(page->SaveAppButton, [this] { FFlows->SaveAppButtonClick(); });
+    click(page->NewAppButton, [this] { FFlows->ClearCurrentApp(); });
+
+    QWidget* panel = page->CommunicationsPanel;
+    FTrafficButton = new QPushButton(QStringLiteral("Traffic"), panel);
+    FTrafficButton->setObjectName(QStringLiteral("TrafficButton"));
+    FTrafficButton->setToolTip(QStringLiteral("What was sent to the units and what they answered (Ctrl+T)"));
+    FTrafficButton->setMinimumHeight(34);
+    panel->layout()->addWidget(FTrafficButton);
+    connect(FTrafficButton, &QPushButton::clicked, this, [this] { FTrafficPage->open(); });
+    if (FHistory) FHistory->AddSwitchTo(panel);
+    TShareDrawer::AddOpenButtonTo(panel, this, FShareDrawer);
+    return page;
 }
 
 void TMainForm::WireComms()
@@ -454,7 +461,7 @@ void TMainForm::WireComms()
     connect(FRuntime, &TPlayRuntime::noted, FTraffic, &TTrafficMonitor::note);
     connect(FRuntime, &TPlayRuntime::failed, this, [](const QString& message) { ReportError(message); });
     // The history records this runtime; its switch, button and drawer live in THistoryWiring.
-    FHistory = new THistoryWiring(*this, *FRuntime, FDataFolder, FSettings->CommunicationsPanel, *FDialogs);
+    FHistory = new THistoryWiring(*this, *FRuntime, FDataFolder, nullptr, *FDialogs);
     // Records name controls by their index in the played design.
     FTraffic->setControlLookup([this](int index) {
         TTrafficControl c;
@@ -471,8 +478,7 @@ void TMainForm::WireComms()
             [this](bool shown) { ShowCommsLoss(shown); });
     connect(FLink, &TTargetLink::targetDisplayChanged, this, [this](bool) {
         if (!FLink->targetIPAddr().isEmpty()) FLastTargetAddr = FLink->targetIPAddr();
-        ShowTargetDeviceFields(FSettings->TargetDeviceSerialNumber,
-                               FSettings->TargetDeviceNetbiosName, FLink->targetIPAddr());
+        FFields->SetTargetAddress(FLink->targetIPAddr());
     });
     connect(FLink, &TTargetLink::lanConnectionMissing, this,
             [this](const QString& text) { FDialogs->showMessage(text); });
@@ -546,15 +552,15 @@ void TMainForm::InitializeSettings()
     FState.DesignMode = true;
     FState.ControlNameCounter = 0;
     if (TTargetDeviceSelector* devices = FDevices.built()) devices->InitializeSelection();
-    FSettings->TargetDeviceSerialNumber->clear();
-    FSettings->TargetDeviceNetbiosName->clear();
+    FFields->SetTargetSerial(QString());
+    FFields->SetTargetNetbios(QString());
     FState.GridSize = NewAppGridSize;
-    FSettings->GridSize->setValue(NewAppGridSize);
+    FFields->SetGridSize(NewAppGridSize);
     SetDesktopColor(NewAppDesktopColor);
     FDoneButton->hide();
     FPlayModeOptionsButton->hide();
-    FSettings->CurrentAppName->clear();
-    FSettings->UpdateInterval->setValue(NewAppUpdateInterval);
+    FFields->SetAppName(QString());
+    FFields->SetUpdateInterval(NewAppUpdateInterval);
     FComms->SendDiscoveryRequest();
     FState.SelectedName.clear();
     FState.SelectedControl = nullptr;
@@ -572,7 +578,7 @@ void TMainForm::UpdateModeVisibility()
     FDoneButton->setVisible(!standAlone && (test || FMovingControl));
     FLogo->setVisible(standAlone || test);
     FPlayModeOptionsButton->setVisible(standAlone);
-    FSettings->ShowGroupsFor(standAlone);
+    FFields->SetStandAlone(standAlone);
 }
 
 void TMainForm::AddButtonClick() { FDesigner->AddOptions()->open(); }
@@ -617,7 +623,7 @@ void TMainForm::CloseDrawersForLibraryAction()
 {
     FLibraryList.close();
     FImport.close();
-    FSettings->close();
+    FSettingsPage.close();
     FDesigner->AddOptionsHolder().close();
     FDesigner->EditOptionsHolder().close();
 }
@@ -628,14 +634,14 @@ void TMainForm::SettingsButtonClick()
     FComms->EnableDiscovery();
     UpdateTargetIPAddrDeviceDisplay();
     ShowDesktopColorInBox();
-    FSettings->open();
+    FSettingsPage->open();
 }
 
-void TMainForm::PlayModeOptionsButtonClick() { FSettings->open(); }
+void TMainForm::PlayModeOptionsButtonClick() { FSettingsPage->open(); }
 
 void TMainForm::SettingsDoneButtonClick()
 {
-    FSettings->close();
+    FSettingsPage.close();
     FComms->DisableDiscovery();
     if (!FState.DesignMode) return;
     ApplyDesktopColorFromBox();
@@ -664,9 +670,9 @@ void TMainForm::StartPlay()
     FBinding->SetControls(DesignControlList());
     FWritesLostNotice->hide();
     FTraffic->restart(); // times and counters from here
-    FRuntime->setUpdateInterval(FSettings->UpdateInterval->value());
+    FRuntime->setUpdateInterval(FFields->UpdateInterval());
     // Starts the runtime: the link finds the target and Timer1's grid starts now.
-    FBinding->PrepareRunMode(FSettings->CurrentAppName->text(), CurrentSettings());
+    FBinding->PrepareRunMode(FFields->AppName(), CurrentSettings());
 }
 
 // The link holds the loss state; the panel follows it through commsLossChanged.
@@ -700,11 +706,11 @@ void TMainForm::ShowCommsLoss(bool shown)
 
 QString TMainForm::CommsLossGuidanceText() const
 {
-    const QString serial = FSettings->TargetDeviceSerialNumber->text();
+    const QString serial = FFields->TargetSerial();
     const QString looking =
         serial.isEmpty() ? QStringLiteral("Looking for: no target device selected")
                          : QStringLiteral("Looking for: Sn %1 \"%2\"")
-                               .arg(serial, FSettings->TargetDeviceNetbiosName->text());
+                               .arg(serial, FFields->TargetNetbios());
     const QString last = FLastTargetAddr.isEmpty() ? QStringLiteral("not found since the program started")
                                                    : FLastTargetAddr;
     const QString adapter = FComms->GetLocalAdapterName();
@@ -769,13 +775,13 @@ QList<Drawer*> TMainForm::BackKeyOrder() const
 {
     return {FLibraryList.built(), FImport.built(), FDesigner->ColourSelectorHolder().built(),
             FDesigner->AddOptionsHolder().built(), FDeviceInfo.built(), FDesigner->EditOptionsHolder().built(),
-            FSettings};
+            FSettingsPage.built()};
 }
 
 Drawer* TMainForm::AddOptions() const { return FDesigner->AddOptions(); }
 Drawer* TMainForm::EditOptions() const { return FDesigner->EditOptions(); }
 Drawer* TMainForm::ColourSelector() const { return FDesigner->ColourSelector(); }
-Drawer* TMainForm::SettingsPage() const { return FSettings; }
+Drawer* TMainForm::SettingsPage() const { return FSettingsPage.get(); }
 Drawer* TMainForm::LibrarySelector() const { return FLibraryList.get(); }
 Drawer* TMainForm::ImportSelector() const { return FImport.get(); }
 Drawer* TMainForm::TargetDeviceSelector() const { return FDevices.get(); }

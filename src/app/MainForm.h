@@ -44,6 +44,7 @@ class QIODevice;
 class TWindowStateStore;
 class VexloComms;
 class TLibrarySelector;
+class TSettingsFields;
 class TSettingsPage;
 
 class TMainForm : public QWidget
@@ -98,9 +99,7 @@ public:
     // The link's 20 ms timer (the play runtime's).
     QTimer& Timer1() { return FRuntime->timer(); }
 
-    // The drawers. The settings page is built with the window (it holds the design settings
-    // the window reads); every other drawer is built the first time it is needed, and these
-    // accessors build it.
+    // The drawers, each built the first time it is needed; these accessors build it.
     Drawer* AddOptions() const;
     Drawer* EditOptions() const;
     Drawer* ColourSelector() const;
@@ -114,8 +113,10 @@ public:
     // settings page's "Traffic" button).
     TTrafficMonitor& Traffic() const { return *FTraffic; }
     TTrafficPage* TrafficPage() const { return FTrafficPage.get(); }
-    QPushButton* TrafficButton() const { return FTrafficButton; }
-    TSettingsPage* Settings() const { return FSettings; }
+    QPushButton* TrafficButton() const { return FSettingsPage.get() ? FTrafficButton : nullptr; }
+    TSettingsPage* Settings() const { return FSettingsPage.get(); }
+    // What the settings page shows, held whether or not the page is built.
+    TSettingsFields& Fields() const { return *FFields; }
     TLibrarySelector* LibraryList() const { return FLibraryList.get(); }
     TImportSelector* Import() const { return FImport.get(); }
     TTargetDeviceSelector* Devices() const { return FDevices.get(); }
@@ -213,6 +214,7 @@ private:
     void BuildCommsLossIndicator();
     void BuildDrawers();
     void BuildTrafficDrawer();
+    TSettingsPage* BuildSettingsPage();
     void FormCreate();
     void PlaceCommsLossIndicator();
     void RaiseOpenDrawers();
@@ -243,7 +245,8 @@ private:
     QGraphicsView* FView = nullptr;
     QGraphicsScene* FScene = nullptr;
 
-    TSettingsPage* FSettings = nullptr;
+    TSettingsFields* FFields = nullptr;
+    TLazyDrawer<TSettingsPage> FSettingsPage;
     TLazyDrawer<TLibrarySelector> FLibraryList;
     TLazyDrawer<TImportSelector> FImport;
     TLazyDrawer<TTargetDeviceSelector> FDevices;

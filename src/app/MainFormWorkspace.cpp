@@ -3,6 +3,7 @@
 
 #include "app/LibraryFlows.h"
 #include "app/MainForm.h"
+#include "app/SettingsFields.h"
 #include "app/SettingsPage.h"
 #include "core/WindowState.h"
 #include "designer/DesignUndo.h"
@@ -60,10 +61,10 @@ TDesignSettings TMainForm::CurrentSettings() const
     s.AppPosY = y();
     s.AppWidth = width();
     s.AppHeight = height() - HeaderHeight;
-    s.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
-    s.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
-    s.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
-    s.UpdateInterval = FSettings->UpdateInterval->value();
+    s.DesktopOrientation = FFields->DesktopOrientation();
+    s.TargetSerial = FFields->TargetSerial();
+    s.TargetNetBios = FFields->TargetNetbios();
+    s.UpdateInterval = FFields->UpdateInterval();
     return s;
 }
 
@@ -71,19 +72,14 @@ void TMainForm::ApplySetting(TSettingKey key, const TDesignSettings& v)
 {
     switch (key) {
     case TSettingKey::DesktopColor: SetDesktopColor(v.DesktopColor); break;
-    case TSettingKey::TargetSerial: FSettings->TargetDeviceSerialNumber->setText(v.TargetSerial); break;
-    case TSettingKey::TargetNetBios: FSettings->TargetDeviceNetbiosName->setText(v.TargetNetBios); break;
+    case TSettingKey::TargetSerial: FFields->SetTargetSerial(v.TargetSerial); break;
+    case TSettingKey::TargetNetBios: FFields->SetTargetNetbios(v.TargetNetBios); break;
     case TSettingKey::AppPosY: move(x(), ScreenCoordinate(v.AppPosY)); break;
     case TSettingKey::AppPosX: move(ScreenCoordinate(v.AppPosX), y()); break;
     case TSettingKey::AppHeight: resize(width(), ScreenSize(qint64(v.AppHeight) + HeaderHeight)); break;
     case TSettingKey::AppWidth: resize(ScreenSize(v.AppWidth), height()); break;
-    case TSettingKey::UpdateInterval: FSettings->UpdateInterval->setValue(v.UpdateInterval); break;
-    case TSettingKey::DesktopOrientation:
-        FSettings->DesktopOrientation->setCurrentIndex(
-            v.DesktopOrientation >= 0 && v.DesktopOrientation < FSettings->DesktopOrientation->count()
-                ? v.DesktopOrientation
-                : -1);
-        break;
+    case TSettingKey::UpdateInterval: FFields->SetUpdateInterval(v.UpdateInterval); break;
+    case TSettingKey::DesktopOrientation: FFields->SetDesktopOrientation(v.DesktopOrientation); break;
     }
 }
 
@@ -115,11 +111,11 @@ void TMainForm::SaveWindowState()
     TWindowStateHeader h;
     h.AppModified = FState.AppModified;
     h.DesktopColor = DesktopColor();
-    h.AppName = FSettings->CurrentAppName->text();
-    h.TargetSerial = FSettings->TargetDeviceSerialNumber->text();
-    h.TargetNetBios = FSettings->TargetDeviceNetbiosName->text();
-    h.UpdateInterval = float(FSettings->UpdateInterval->value());
-    h.DesktopOrientation = FSettings->DesktopOrientation->currentIndex();
+    h.AppName = FFields->AppName();
+    h.TargetSerial = FFields->TargetSerial();
+    h.TargetNetBios = FFields->TargetNetbios();
+    h.UpdateInterval = float(FFields->UpdateInterval());
+    h.DesktopOrientation = FFields->DesktopOrientation();
     h.Top = y();
     h.Left = x();
     h.Height = height();
@@ -137,13 +133,11 @@ void TMainForm::RestoreWindowState()
     if (r.status == TWindowStateRead::Empty || r.status == TWindowStateRead::BadMagic) return;
     const TWindowStateHeader& h = r.header;
     if (r.hasField(wsDesktopColor)) SetDesktopColor(h.DesktopColor);
-    if (r.hasField(wsAppName)) FSettings->CurrentAppName->setText(h.AppName);
-    if (r.hasField(wsTargetSerial)) FSettings->TargetDeviceSerialNumber->setText(h.TargetSerial);
-    if (r.hasField(wsTargetNetBios)) FSettings->TargetDeviceNetbiosName->setText(h.TargetNetBios);
-    if (r.hasField(wsUpdateInterval)) FSettings->UpdateInterval->setValue(h.UpdateInterval);
-    if (r.hasField(wsOrientation))
-        FSettings->DesktopOrientation->setCurrentIndex(
-            h.DesktopOrientation >= 0 && h.DesktopOrientation < 3 ? h.DesktopOrientation : -1);
+    if (r.hasField(wsAppName)) FFields->SetAppName(h.AppName);
+    if (r.hasField(wsTargetSerial)) FFields->SetTargetSerial(h.TargetSerial);
+    if (r.hasField(wsTargetNetBios)) FFields->SetTargetNetbios(h.TargetNetBios);
+    if (r.hasField(wsUpdateInterval)) FFields->SetUpdateInterval(h.UpdateInterval);
+    if (r.hasField(wsOrientation)) FFields->SetDesktopOrientation(h.DesktopOrientation);
     if (r.hasField(wsTop)) move(x(), ScreenCoordinate(h.Top));
     if (r.hasField(wsLeft)) move(ScreenCoordinate(h.Left), y());
     if (r.hasField(wsHeight)) resize(width(), ScreenSize(h.Height));

@@ -1,5 +1,8 @@
 #include "app/SettingsPage.h"
 
+#include "app/SettingsFields.h"
+#include "app/TargetDeviceSelector.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -104,7 +107,7 @@ void SetRowTips(TSettingsPage& p)
 
 } // namespace
 
-TSettingsPage::TSettingsPage(QWidget* parent)
+TSettingsPage::TSettingsPage(TSettingsFields& fields, QWidget* parent)
     : Drawer(QStringLiteral("Settings"), 320, Drawer::RightSide, parent)
 {
     setObjectName(QStringLiteral("SettingsPage"));
@@ -116,8 +119,7 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     Caption(QStringLiteral("Grid Size"), DesignPanel);
     GridSize = new QSpinBox(DesignPanel);
     GridSize->setObjectName(QStringLiteral("GridSize"));
-    GridSize->setRange(1, 50);
-    GridSize->setValue(20);
+    GridSize->setRange(TSettingsFields::MinGridSize, TSettingsFields::MaxGridSize);
     Rows(DesignPanel)->addWidget(GridSize);
     Caption(QStringLiteral("Desktop Colour"), DesignPanel);
     auto* colourFrame = new QFrame(DesignPanel);
@@ -133,7 +135,6 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     DesktopOrientation->setObjectName(QStringLiteral("DesktopOrientation"));
     DesktopOrientation->addItems({QStringLiteral("Both"), QStringLiteral("Portrait"),
                                   QStringLiteral("Landscape")});
-    DesktopOrientation->setCurrentIndex(0);
     DesktopOrientation->setFont(GridSize->font());
     Rows(DesignPanel)->addWidget(DesktopOrientation);
 
@@ -164,10 +165,9 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     Caption(QStringLiteral("VAR Readback Update Interval (Seconds)"), CommunicationsPanel);
     UpdateInterval = new QDoubleSpinBox(CommunicationsPanel);
     UpdateInterval->setObjectName(QStringLiteral("UpdateInterval"));
-    UpdateInterval->setDecimals(1);
-    UpdateInterval->setRange(0.4, 3600);
+    UpdateInterval->setDecimals(TSettingsFields::UpdateIntervalDecimals);
+    UpdateInterval->setRange(TSettingsFields::MinUpdateInterval, TSettingsFields::MaxUpdateInterval);
     UpdateInterval->setSingleStep(0.1);
-    UpdateInterval->setValue(0.4);
     Rows(CommunicationsPanel)->addWidget(UpdateInterval);
     SendWritesAtOnce = new QCheckBox(QStringLiteral("Send writes at once"), CommunicationsPanel);
     SendWritesAtOnce->setObjectName(QStringLiteral("SendWritesAtOnce"));
@@ -193,11 +193,11 @@ TSettingsPage::TSettingsPage(QWidget* parent)
                         QStringLiteral("Create Shortcut"), QStringLiteral("CreateShortcutButton"),
                         true, AppLibraryPanel);
     LoadAppButton = CaptionedButton(QStringLiteral("Load an APP from the Library"),
-                                    QStringLiteral("Load"), QStringLiteral("LoadAppButton"), true,
+                                    QStringLiteral("Load"), QLatin1String(LoadAppButtonName), true,
                                     AppLibraryPanel);
     ExportAppButton =
         CaptionedButton(QStringLiteral("Export an APP from Library to External Storage"),
-                        QStringLiteral("Export"), QStringLiteral("ExportAppButton"), true,
+                        QStringLiteral("Export"), QLatin1String(ExportAppButtonName), true,
                         AppLibraryPanel);
     ImportAppButton = CaptionedButton(QStringLiteral("Import an APP from External Storage"),
                                       QStringLiteral("Import"), QStringLiteral("ImportAppButton"),
@@ -217,6 +217,45 @@ TSettingsPage::TSettingsPage(QWidget* parent)
                                    ExitApplicationPanel);
     ExitApplicationPanel->hide();
     SetRowTips(*this);
+    connect(CurrentAppName, &QLineEdit::returnPressed, CurrentAppName, &QWidget::clearFocus);
+    Follow(fields);
+}
+
+// Each input shows its field and writes the user's edits back; a field set meanwhile (by
+// the window, or by an edit through another input) is shown at once.
+void TSettingsPage::Follow(TSettingsFields& f)
+{
+    GridSize->setValue(f.GridSize());
+    DesktopOrientation->setCurrentIndex(f.DesktopOrientation());
+    TargetDeviceSerialNumber->setText(f.TargetSerial());
+    TargetDeviceNetbiosName->setText(f.TargetNetbios());
+    ShowTargetDeviceFields(TargetDeviceSerialNumber, TargetDeviceNetbiosName, f.TargetAddress());
+    UpdateInterval->setValue(f.UpdateInterval());
+    SendWritesAtOnce->setChecked(f.SendWritesAtOnce());
+    CurrentAppName->setText(f.AppName());
+    ShowGroupsFor(f.StandAlone());
+
+    connect(GridSize, &QSpinBox::valueChanged, &f, &TSettingsFields::SetGridSize);
+    connect(&f, &TSettingsFields::gridSizeChanged, GridSize, &QSpinBox::setValue);
+    connect(DesktopOrientation, &QComboBox::currentIndexChanged, &f, &TSettingsFields::SetDesktopOrientation);
+    connect(&f, &TSettingsFields::desktopOrientationChanged, DesktopOrientation, &QComboBox::setCurrentIndex);
+    connect(TargetDeviceSerialNumber, &QLineEdit::textChanged, &f, &TSettingsFields::SetTargetSerial);
+    connect(&f, &TSettingsFields::targetSerialChanged, TargetDeviceSerialNumber, &QLineEdit::setText);
+    connect(TargetDeviceNetbiosName, &QLineEdit::textChanged, &f, &TSettingsFields::SetTargetNetbios);
+    connect(&f, &TSettingsFields::targetNetbiosChanged, TargetDeviceNetbiosName, &QLineEdit::setText);
+    connect(&f, &TSettingsFields::targetAddressChanged, this, [this](const QString& address) {
+        ShowTargetDeviceFields(TargetDeviceSerialNumber, TargetDeviceNetbiosName, address);
+    });
+    connect(UpdateInterval, &QDoubleSpinBox::valueChanged, &f, &TSettingsFields::SetUpdateInterval);
+    connect(&f, &TSettingsFields::updateIntervalChanged, UpdateInterval, &QDoubleSpinBox::setValue);
+    connect(SendWritesAtOnce, &QCheckBox::toggled, &f, &TSettingsFields::SetSendWritesAtOnce);
+    connect(&f, &TSettingsFields::sendWritesAtOnceChanged, SendWritesAtOnce, &QCheckBox::setChecked);
+    connect(CurrentAppName, &QLineEdit::textChanged, &f, &TSettingsFields::SetAppName);
+    connect(&f, &TSettingsFields::appNameChanged, CurrentAppName, [this](const QString& name) {
+        // Setting the same text would still move the cursor of the line being edited.
+        if (CurrentAppName->text() != name) CurrentAppName->setText(name);
+    });
+    connect(&f, &TSettingsFields::standAloneChanged, this, &TSettingsPage::ShowGroupsFor);
 }
 
 void TSettingsPage::SetDesktopColorBox(QWidget* box)
@@ -224,6 +263,7 @@ void TSettingsPage::SetDesktopColorBox(QWidget* box)
     box->setParent(DesktopColorBoxFrame);
     box->setToolTip(DesktopColorBoxFrame->toolTip());
     DesktopColorBoxFrame->layout()->addWidget(box);
+    box->show(); // kept hidden by the window until now
 }
 
 void TSettingsPage::ShowGroupsFor(bool standAlone)

@@ -1,7 +1,8 @@
 #pragma once
 // The "Settings" drawer: the design settings, the target device, the readback interval, the
-// current APP's name and the library buttons. It only holds widgets and reports clicks; the
-// main window and the library flows decide what the clicks do.
+// current APP's name and the library buttons. It shows the window's TSettingsFields and writes
+// back what the user edits, and reports clicks; the main window and the library flows decide
+// what the clicks do.
 
 #include "designer/Drawer.h"
 
@@ -12,12 +13,17 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TSettingsFields;
 
 class TSettingsPage : public Drawer
 {
     Q_OBJECT
 public:
-    explicit TSettingsPage(QWidget* parent);
+    TSettingsPage(TSettingsFields& fields, QWidget* parent);
+
+    // The library buttons' names, which tell the library flows what a chosen APP is for.
+    static constexpr const char* LoadAppButtonName = "LoadAppButton";
+    static constexpr const char* ExportAppButtonName = "ExportAppButton";
 
     QPushButton* SettingsDoneButton = nullptr;
     // Groups, shown or hidden by mode.
@@ -51,12 +57,14 @@ public:
     // Places the desktop colour box (owned by the designer) into its frame.
     void SetDesktopColorBox(QWidget* box);
 
-    // Stand-alone mode shows only Communications, About and Exit APP.
-    void ShowGroupsFor(bool standAlone);
-
 signals:
     void targetDevicePanelClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Follow(TSettingsFields& fields);
+    // Stand-alone mode shows only Communications, About and Exit APP.
+    void ShowGroupsFor(bool standAlone);
 };

@@ -92,20 +92,23 @@ void TShareDrawer::AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer)
     TPlayRuntime& runtime = form.Runtime();
     auto* settings = new QSettings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"), &form);
     auto* share = new TWebShare(runtime, settings, &form);
-    QFrame* panel = form.Settings()->CommunicationsPanel;
-    auto* openButton = new QPushButton(QStringLiteral("Share with browsers..."), panel);
-    openButton->setObjectName(QStringLiteral("ShareButton"));
-    openButton->setToolTip(QStringLiteral("Play this APP from phones and tablets on the network"));
-    openButton->setMinimumHeight(34);
-    panel->layout()->addWidget(openButton);
     // Built when first opened, or at once when sharing is to start with the window.
     drawer.Make = [&form, &runtime, share, settings] {
         const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
         return new TShareDrawer(*share, *settings, host, &form);
     };
-    connect(openButton, &QPushButton::clicked, &form, [&drawer] { drawer->open(); });
     if (settings->value(TWebShare::ShareKey, false).toBool())
         drawer->restore();
+}
+
+void TShareDrawer::AddOpenButtonTo(QWidget* panel, QObject* context, TLazyDrawer<TShareDrawer>& drawer)
+{
+    auto* openButton = new QPushButton(QStringLiteral("Share with browsers..."), panel);
+    openButton->setObjectName(QStringLiteral("ShareButton"));
+    openButton->setToolTip(QStringLiteral("Play this APP from phones and tablets on the network"));
+    openButton->setMinimumHeight(34);
+    panel->layout()->addWidget(openButton);
+    connect(openButton, &QPushButton::clicked, context, [&drawer] { drawer->open(); });
 }
 
 void TShareDrawer::restore()

@@ -38,11 +38,12 @@ public:
     void setSharing(bool on);
     void newLinks();
 
-    // The window's part: "Share with browsers..." on the settings page (reached through the
-    // play-mode options button in stand-alone mode) opens this drawer, which serves the
-    // window's play runtime; sharing starts at once when the user left it on. The drawer
-    // itself is built on first use.
+    // The window's part: the drawer serves the window's play runtime, and sharing starts at
+    // once when the user left it on. The drawer itself is built on first use.
     static void AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer);
+    // "Share with browsers..." in the settings page's panel (reached through the play-mode
+    // options button in stand-alone mode) opens the drawer.
+    static void AddOpenButtonTo(QWidget* panel, QObject* context, TLazyDrawer<TShareDrawer>& drawer);
 
 private:
     void showLinks();

@@ -15,8 +15,8 @@
 //                                 unit is taken: its full serial (padded again) and NetBIOS name.
 //   ShowTargetDeviceFields(serialField, netbiosField, targetIPAddr)
 //                                 enables the two fields when the target's address is known and
-//                                 greys them when it is empty; the main window calls it from
-//                                 UpdateTargetIPAddrDeviceDisplay with GetUnitIPAddr's answer.
+//                                 greys them when it is empty; the settings page calls it with the
+//                                 address UpdateTargetIPAddrDeviceDisplay last found.
 //
 //   TTargetDeviceSelector (Drawer "Target Device", 360 wide, right side)
 //     TargetSerial               hook: the text of the settings page's serial field (the current

@@ -1,11 +1,10 @@
 #include "app/WindowTitle.h"
 
 #include "app/MainForm.h"
-#include "app/SettingsPage.h"
+#include "app/SettingsFields.h"
 #include "designer/DesignUndo.h"
 #include "designer/Designer.h"
 
-#include <QLineEdit>
 
 QString DesignWindowTitle(const QString& appName, bool standAlone)
 {
@@ -20,10 +19,10 @@ QString DesignWindowTitle(const QString& appName, bool standAlone)
 void FollowWindowTitle(TMainForm& form)
 {
     auto update = [&form] {
-        form.setWindowTitle(DesignWindowTitle(form.Settings()->CurrentAppName->text(), form.StandAlone()));
+        form.setWindowTitle(DesignWindowTitle(form.Fields().AppName(), form.StandAlone()));
         form.setWindowModified(!form.StandAlone() && form.State().AppModified);
     };
-    QObject::connect(form.Settings()->CurrentAppName, &QLineEdit::textChanged, &form, update);
+    QObject::connect(&form.Fields(), &TSettingsFields::appNameChanged, &form, update);
     QObject::connect(&form.Designer().Undo(), &TDesignUndo::modifiedChanged, &form, update);
     update();
 }

@@ -76,7 +76,7 @@ void TestContrast::everyDrawerReads()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // Drawers are built when first needed: build every one.
-    const QList<QWidget*> built = {form->AddOptions(), form->EditOptions(), form->ColourSelector(),
+    const QList<QWidget*> built = {form->SettingsPage(), form->AddOptions(), form->EditOptions(), form->ColourSelector(),
                                    form->LibrarySelector(), form->ImportSelector(), form->TargetDeviceSelector(),
                                    form->DeviceInfoPage(), form->AboutPage(), form->TrafficPage(),
                                    form->History().page()};

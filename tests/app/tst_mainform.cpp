@@ -2,6 +2,7 @@
 // the resize rules, the Back key order and the exit confirmation.
 
 #include "app/MainForm.h"
+#include "app/SettingsFields.h"
 #include "app/SettingsPage.h"
 #include "app/ShareDrawer.h"
 #include "common/FakeNetwork.h"
@@ -12,6 +13,9 @@
 #include "web/WebShare.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,10 +146,10 @@ private slots:
         // A drawer never built cannot be open: it is in the order as null.
         QList<Drawer*> order = form->BackKeyOrder();
         QCOMPARE(order.size(), 7);
-        QCOMPARE(order.count(nullptr), 6); // all but Settings wait for their first use
+        QCOMPARE(order.count(nullptr), 7); // every drawer waits for its first use
         QVERIFY(!form->BackKey());
         for (Drawer* d : {form->LibrarySelector(), form->ImportSelector(), form->ColourSelector(),
-                          form->AddOptions(), form->DeviceInfoPage(), form->EditOptions()})
+                          form->AddOptions(), form->DeviceInfoPage(), form->EditOptions(), form->SettingsPage()})
             QVERIFY(d);
         order = form->BackKeyOrder();
         QCOMPARE(order.count(nullptr), 0);
@@ -164,13 +168,51 @@ private slots:
         QVERIFY(form->TargetDeviceSelector()->isOpen());
     }
 
+    // The window keeps the settings without its settings page; the page, built when first
+    // needed, shows what was set before and after, and what the user edits reaches the window.
+    void settingsPageBuiltOnFirstUseFollowsTheWindow()
+    {
+        auto form = Make();
+        QVERIFY(!form->findChild<TSettingsPage*>());
+        TSettingsFields& fields = form->Fields();
+        fields.SetAppName(QStringLiteral("Pump house"));
+        fields.SetUpdateInterval(2.25);
+        fields.SetTargetSerial(QStringLiteral("05-00000007"));
+        QCOMPARE(form->CurrentSettings().UpdateInterval, 2.3);
+        QVERIFY(!form->findChild<TSettingsPage*>());
+
+        TSettingsPage* page = form->Settings();
+        QCOMPARE(page->CurrentAppName->text(), QStringLiteral("Pump house"));
+        QCOMPARE(page->UpdateInterval->value(), 2.3);
+        QCOMPARE(page->TargetDeviceSerialNumber->text(), QStringLiteral("05-00000007"));
+        QCOMPARE(page->GridSize->value(), form->State().GridSize);
+        // No unit answers here: the target fields show greyed.
+        QVERIFY(!page->TargetDeviceSerialNumber->isEnabled());
+
+        page->GridSize->setValue(7);
+        QCOMPARE(form->State().GridSize, 7);
+        page->UpdateInterval->setValue(1.5);
+        QCOMPARE(form->CurrentSettings().UpdateInterval, 1.5);
+        page->CurrentAppName->setText(QStringLiteral("Fan"));
+        QCOMPARE(fields.AppName(), QStringLiteral("Fan"));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Fan")));
+
+        fields.SetAppName(QStringLiteral("Boiler"));
+        fields.SetDesktopOrientation(2);
+        QCOMPARE(page->CurrentAppName->text(), QStringLiteral("Boiler"));
+        QCOMPARE(page->DesktopOrientation->currentIndex(), 2);
+        QCOMPARE(form->findChildren<TSettingsPage*>().size(), 1);
+    }
+
     // The share drawer waits for its first use, unless sharing is to start with the window.
     void shareDrawerBuiltOnFirstUseOrWhenLeftOn()
     {
         {
             auto form = Make();
             QVERIFY(!form->findChild<TShareDrawer*>());
-            auto* open = form->findChild<QPushButton*>(QStringLiteral("ShareButton"));
+            // On the settings page, built when first needed.
+            QVERIFY(!form->findChild<QPushButton*>(QStringLiteral("ShareButton")));
+            auto* open = form->SettingsPage()->findChild<QPushButton*>(QStringLiteral("ShareButton"));
             QVERIFY(open);
             open->click();
             auto* drawer = form->findChild<TShareDrawer*>();
