@@ -55,7 +55,7 @@ QString AboutVersionText()
     return QStringLiteral("Version : ") + GetAppVersion(QStringLiteral(PANELFORGE_VERSION));
 }
 
-static QPixmap DrawWordmark(int height, const QColor& textColour)
+QImage PanelforgeWordmarkImage(int height, const QColor& textColour)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(1, int(std::lround(height * 0.62))));
@@ -67,7 +67,7 @@ static QPixmap DrawWordmark(int height, const QColor& textColour)
     const qreal gap = height * 0.22;
     const int width = int(std::ceil(glyph + gap + fm.horizontalAdvance(word) + 2));
 
-    QPixmap pm(width, height);
+    QImage pm(width, height, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -93,24 +93,36 @@ static QPixmap DrawWordmark(int height, const QColor& textColour)
     p.setPen(textColour);
     const qreal baseline = (height + fm.ascent() - fm.descent()) / 2;
     p.drawText(QPointF(glyph + gap, baseline), word);
+    p.end();
     return pm;
+}
+
+namespace {
+QString WordmarkKey(int height, const QColor& textColour)
+{
+    return QStringLiteral("PanelforgeWordmark/%1/%2").arg(height).arg(textColour.rgba(), 0, 16);
+}
+} // namespace
+
+void KeepPanelforgeWordmark(int height, const QColor& textColour, const QImage& drawn)
+{
+    QPixmapCache::insert(WordmarkKey(height, textColour), QPixmap::fromImage(drawn));
 }
 
 QPixmap PanelforgeWordmark(int height, const QColor& textColour)
 {
     // Drawn once per size and colour: the header and the About page show the same one.
-    const QString key = QStringLiteral("PanelforgeWordmark/%1/%2").arg(height).arg(textColour.rgba(), 0, 16);
     QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) return cached;
-    const QPixmap drawn = DrawWordmark(height, textColour);
-    QPixmapCache::insert(key, drawn);
-    return drawn;
+    if (QPixmapCache::find(WordmarkKey(height, textColour), &cached)) return cached;
+    const QImage drawn = PanelforgeWordmarkImage(height, textColour);
+    KeepPanelforgeWordmark(height, textColour, drawn);
+    return QPixmap::fromImage(drawn);
 }
 
 TAboutPage::TAboutPage(QWidget* parent) : Drawer(QString(), 433, Drawer::LeftSide, parent)
 {
     setObjectName(QStringLiteral("AboutPage"));
-    titleLabel()->setPixmap(PanelforgeWordmark(34, Qt::white));
+    titleLabel()->setPixmap(PanelforgeWordmark(HeaderWordmarkHeight, Qt::white));
     setStyleSheet(
         styleSheet() +
         QStringLiteral("QPushButton#AboutPageOKButton { color: white; background: #2a62c0;"

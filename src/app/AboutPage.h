@@ -5,6 +5,9 @@
 // Public API
 //   PanelforgeWordmark(height, textColour)  the program's wordmark drawn in code: a small
 //                                 control-panel glyph and "Panelforge", on a transparent ground.
+//   PanelforgeWordmarkImage(...)  the same drawn as an image, on any thread (start-up draws
+//                                 the header's beside the window's building);
+//   KeepPanelforgeWordmark(...)   keeps such an image as the one PanelforgeWordmark returns.
 //   MakerUrl()                    the maker's web page address, a value of the build.
 //   AboutVersionText()            "Version : " + the version text of this build ("?" when the
 //                                 build carries none).
@@ -21,12 +24,17 @@
 #include "designer/Drawer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 
 class QLabel;
 class QPushButton;
 
 QPixmap PanelforgeWordmark(int height, const QColor& textColour);
+QImage PanelforgeWordmarkImage(int height, const QColor& textColour);
+void KeepPanelforgeWordmark(int height, const QColor& textColour, const QImage& drawn);
+// The header's: its height and colour.
+constexpr int HeaderWordmarkHeight = 34;
 QString MakerUrl();
 QString AboutVersionText();
 extern const char* const AboutParagraphs;

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AboutPage.h"
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/HistoryCommand.h"
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <future>
 #include <thread>
 
 #include <cstdio>
@@ -111,17 +113,20 @@ struct TFontWarmUp
         if (System.joinable()) System.join();
     }
 };
-// Once the application object exists, and gone before it is.
+// Once the application object exists, and gone before it is. The header's wordmark, the
+// first text the window draws, is drawn here too.
 struct TFontDatabaseWarmUp
 {
     explicit TFontDatabaseWarmUp(TFontWarmUp& system)
-        : Thread([&system] {
+        : Thread([this, &system] {
               system.System.join(); // one load, not two racing
               QFontDatabase::families();
+              Wordmark.set_value(PanelforgeWordmarkImage(HeaderWordmarkHeight, Qt::white));
           })
     {
     }
     ~TFontDatabaseWarmUp() { Thread.join(); }
+    std::promise<QImage> Wordmark;
     std::thread Thread;
 };
 // The same for the session bus, which the window's first widget text waits for.
@@ -188,6 +193,7 @@ int RunPanelforge(int argc, char** argv)
     options.Comms = &comms;
     options.LinkTransport = &linkSocket;
     if (trafficLog.isOpen()) options.TrafficLog = &trafficLog;
+    options.HeaderWordmark = [wordmark = fontDatabase.Wordmark.get_future().share()] { return wordmark.get(); };
     TMainForm form(options);
     RunGuarded([&] { OpenDemoOnFirstRun(form, librarySeeded); });
     MessageBoxDialogs reportDialogs(&form);

@@ -130,7 +130,8 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     FormCreate();
     // Late: the first text this window shapes, so the font database's first load runs beside
     // the rest of start-up (Application.cpp starts it).
-    FLogo->setPixmap(PanelforgeWordmark(34, Qt::white));
+    if (options.HeaderWordmark) KeepPanelforgeWordmark(HeaderWordmarkHeight, Qt::white, options.HeaderWordmark());
+    FLogo->setPixmap(PanelforgeWordmark(HeaderWordmarkHeight, Qt::white));
 }
 
 TMainForm::~TMainForm()

@@ -18,6 +18,7 @@
 class IDialogs;
 class QFrame;
 class QGraphicsScene;
+class QImage;
 class QGraphicsWidget;
 class QGraphicsView;
 class QLabel;
@@ -65,6 +66,8 @@ public:
         QString ExecutablePath;  // what launchers run; default: this program
         QString ExecutableBaseName; // names the window-state file; default: this program's
         QIODevice* TrafficLog = nullptr; // open for writing: every datagram, one JSON line each
+        // The header's wordmark, drawn elsewhere while the window is built; null: drawn here.
+        std::function<QImage()> HeaderWordmark;
     };
 
     // What "Exit APP" confirmed does last: tell the application to end (tests observe it).
