@@ -15,6 +15,8 @@
 #include "designer/Dialogs.h"
 #include "library/AppFiles.h"
 #include "library/DemoLibrary.h"
+#include "library/PreloadedApp.h"
+#include "core/WindowState.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -157,6 +159,11 @@ int RunPanelforge(int argc, char** argv)
         return RunCommandLineVerb(commandLine, QCoreApplication::applicationFilePath(), stdout, stderr);
     }
 
+    // The APP played stand-alone is read from the library beside the building of the
+    // application and the window (its data folder needs no application object).
+    std::shared_future<TPreloadedApp> preloaded;
+    if (!commandLine.AppParam.isEmpty())
+        preloaded = std::async(std::launch::async, PreloadApp, DataFolder(), commandLine.AppParam).share();
     TFontWarmUp fonts;
     PanelforgeApplication app(argc, argv);
     TFontDatabaseWarmUp fontDatabase(fonts);
@@ -194,6 +201,7 @@ int RunPanelforge(int argc, char** argv)
     options.LinkTransport = &linkSocket;
     if (trafficLog.isOpen()) options.TrafficLog = &trafficLog;
     options.HeaderWordmark = [wordmark = fontDatabase.Wordmark.get_future().share()] { return wordmark.get(); };
+    if (preloaded.valid()) options.PreloadedApp = [preloaded] { return &preloaded.get(); };
     TMainForm form(options);
     RunGuarded([&] { OpenDemoOnFirstRun(form, librarySeeded); });
     MessageBoxDialogs reportDialogs(&form);

@@ -89,7 +89,7 @@ QPushButton* ToolbarButton(const QString& text, const QString& name, QWidget* pa
 } // namespace
 
 TMainForm::TMainForm(const Options& options, QWidget* parent)
-    : QWidget(parent), FAppParam(options.AppParam), FComms(options.Comms),
+    : QWidget(parent), FAppParam(options.AppParam), FPreloadedApp(options.PreloadedApp), FComms(options.Comms),
       FLinkTransport(options.LinkTransport)
 {
     Q_ASSERT(FComms && FLinkTransport);

@@ -46,6 +46,7 @@ class TWindowStateStore;
 class VexloComms;
 class TLibrarySelector;
 class TSettingsFields;
+struct TPreloadedApp;
 class TSettingsPage;
 
 class TMainForm : public QWidget
@@ -68,6 +69,9 @@ public:
         QIODevice* TrafficLog = nullptr; // open for writing: every datagram, one JSON line each
         // The header's wordmark, drawn elsewhere while the window is built; null: drawn here.
         std::function<QImage()> HeaderWordmark;
+        // The stand-alone APP read from the library while the window is built (PreloadedApp.h);
+        // taken when the library still holds what it was read from. Null: read here.
+        std::function<const TPreloadedApp*()> PreloadedApp;
     };
 
     // What "Exit APP" confirmed does last: tell the application to end (tests observe it).
@@ -228,6 +232,7 @@ private:
     void WireSettingsPage();
 
     QString FAppParam;
+    std::function<const TPreloadedApp*()> FPreloadedApp; // taken by the first LoadApp
     TAppState FState;
     std::unique_ptr<IDialogs> FOwnDialogs;
     IDialogs* FDialogs = nullptr;

@@ -10,6 +10,7 @@
 #include "designer/Designer.h"
 #include "designer/Dialogs.h"
 #include "library/Library.h"
+#include "library/PreloadedApp.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -89,7 +90,13 @@ void TMainForm::LoadApp(const QString& name)
     TLoadSink sink(*this);
     QString message;
     try {
-        message = FLibraryFile->LoadAppFromLibrary(name, sink);
+        // What start-up read ahead serves once, if the library still holds what it read.
+        const TPreloadedApp* preloaded = FPreloadedApp ? std::exchange(FPreloadedApp, nullptr)() : nullptr;
+        FLibraryFile->Refresh();
+        if (preloaded && preloaded->Name == name && preloaded->LibraryText == FLibraryFile->text())
+            message = preloaded->ReplayInto(sink);
+        else
+            message = FLibraryFile->LoadAppFromLibrary(name, sink);
     } catch (const TLibraryError& e) {
         // Not reachable for a library this program read (it is well-formed by then); but
         // nothing in a library may end the program, stand-alone play included.

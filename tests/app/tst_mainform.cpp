@@ -5,6 +5,8 @@
 #include "app/SettingsFields.h"
 #include "app/SettingsPage.h"
 #include "app/ShareDrawer.h"
+#include "library/Library.h"
+#include "library/PreloadedApp.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
 #include "designer/Designer.h"
@@ -35,11 +37,12 @@ class TestMainForm : public QObject
     RecordingDialogs FDialogs;
     std::unique_ptr<FakeNetwork> FNet;
 
-    std::unique_ptr<TMainForm> Make(const QString& appParam = QString())
+    std::unique_ptr<TMainForm> Make(const QString& appParam = QString(), const TPreloadedApp* preloaded = nullptr)
     {
         FNet = std::make_unique<FakeNetwork>();
         TMainForm::Options o;
         o.AppParam = appParam;
+        if (preloaded) o.PreloadedApp = [preloaded] { return preloaded; };
         o.Dialogs = &FDialogs;
         o.Comms = FNet->Comms.get();
         o.LinkTransport = &FNet->Link;
@@ -202,6 +205,30 @@ private slots:
         QCOMPARE(page->CurrentAppName->text(), QStringLiteral("Boiler"));
         QCOMPARE(page->DesktopOrientation->currentIndex(), 2);
         QCOMPARE(form->findChildren<TSettingsPage*>().size(), 1);
+    }
+
+    // Start-up reads the played APP ahead; the window plays that only while the library still
+    // holds what it was read from.
+    void standAloneTakesTheAppReadAheadWhileCurrent()
+    {
+        const QString folder = FHome.path() + "/data/Kestrune";
+        TControlRec led;
+        led.CompType = otLED;
+        led.width = led.height = 30;
+        {
+            TLibrary library(folder);
+            QVERIFY(library.OpenLibrary().isEmpty());
+            library.SaveAppToLibrary(QStringLiteral("Tank"), TDesignSettings{}, {led});
+        }
+        // Told apart from the file by an extra control.
+        TPreloadedApp ahead = PreloadApp(folder, QStringLiteral("Tank"));
+        QCOMPARE(ahead.Read.controls.size(), 1);
+        ahead.Read.controls << ahead.Read.controls.first();
+        QCOMPARE(Make(QStringLiteral("Tank"), &ahead)->CaptureDesignControls().size(), 2);
+
+        TLibrary(folder).SaveAppToLibrary(QStringLiteral("Tank"), TDesignSettings{}, {led, led, led});
+        QCOMPARE(Make(QStringLiteral("Tank"), &ahead)->CaptureDesignControls().size(), 3);
+        QCOMPARE(FDialogs.messages.size(), 0);
     }
 
     // The share drawer waits for its first use, unless sharing is to start with the window.

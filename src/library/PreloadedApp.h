@@ -1,0 +1,38 @@
+#pragma once
+// An APP read from the library ahead of the window that plays it: start-up reads it on another
+// thread while the window is built, and the window takes it only when the library still holds
+// the text it was read from.
+//
+//   PreloadApp(folder, name)   reads the library in folder (nothing written) and the first APP
+//                              of that name, as LoadAppFromLibrary would; any thread.
+//   TPreloadedApp::ReplayInto(sink)  feeds it to a sink that goes on past refused values, as
+//                              loading it there would have: returns LoadAppFromLibrary's answer
+//                              ("" when loaded) and throws its TLibraryError.
+
+#include "library/LibraryFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+struct TPreloadedApp
+{
+    QString Name;
+    QString LibraryText; // the library's text (TLibrary::text) it was read from
+    QString Message;     // the answer, or the error's text when Failed
+    bool Failed = false;
+
+    // What reading gave, and the values it left out.
+    struct TRead : TCollectingSink
+    {
+        QStringList refused;
+        bool skipRefusedValue(const QString& message) override
+        {
+            refused << message;
+            return true;
+        }
+    } Read;
+
+    QString ReplayInto(TAppSink& sink) const;
+};
+
+TPreloadedApp PreloadApp(const QString& folder, const QString& name);
