@@ -34,6 +34,19 @@ int RoundUp(int v)
     return (v + 31) & ~31;
 }
 
+// floor() and ceil() of a value well inside int's range, without the libm sequence SSE2 needs.
+int Floor(float v)
+{
+    const int i = int(v);
+    return i - (float(i) > v);
+}
+
+int Ceil(float v)
+{
+    const int i = int(v);
+    return i + (float(i) < v);
+}
+
 // Picture widths rounded up to whole groups of 16 pixels, the step of the colouring loop.
 qsizetype RoundUp16(qsizetype v)
 {
@@ -271,10 +284,10 @@ void TCurveRaster::Stroke(const QLineF& segment, float halfWidth)
     const int w = FSize.width(), h = FSize.height();
     const float spreadX = A * std::fabs(ux) + B * std::fabs(uy);
     const float spreadY = A * std::fabs(uy) + B * std::fabs(ux);
-    const int c0 = std::max(0, int(std::ceil(s.mx - spreadX - 0.5f)));
-    const int c1 = std::min(w - 1, int(std::floor(s.mx + spreadX - 0.5f)));
-    const int r0 = std::max(0, int(std::ceil(s.my - spreadY - 0.5f)));
-    const int r1 = std::min(h - 1, int(std::floor(s.my + spreadY - 0.5f)));
+    const int c0 = std::max(0, Ceil(s.mx - spreadX - 0.5f));
+    const int c1 = std::min(w - 1, Floor(s.mx + spreadX - 0.5f));
+    const int r0 = std::max(0, Ceil(s.my - spreadY - 0.5f));
+    const int r1 = std::min(h - 1, Floor(s.my + spreadY - 0.5f));
     if (c0 > c1 || r0 > r1)
         return;
     if (c1 - c0 < NarrowColumns) {
