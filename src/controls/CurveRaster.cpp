@@ -79,14 +79,6 @@ struct TCurveRaster::TStrokeTerms
 
 bool TCurveRaster::Render(std::span<const QLineF> segments, qreal width, QRgb colour)
 {
-    // Play repaints a graph for reasons other than its curve (a neighbour's change, the window
-    // uncovered); comparing the input is far cheaper than drawing it.
-    if (FDrawnValid && width == FDrawnWidth && colour == FDrawnColour && segments.size() == FDrawn.size() &&
-        std::equal(segments.begin(), segments.end(), FDrawn.begin(), [](const QLineF& a, const QLineF& b) {
-            return a.x1() == b.x1() && a.y1() == b.y1() && a.x2() == b.x2() && a.y2() == b.y2();
-        }))
-        return true;
-    FDrawnValid = false;
     FSize = QSize();
     FOrigin = QPoint();
     if (!(std::isfinite(width) && width > 0 && width <= MaxWidth))
@@ -112,31 +104,27 @@ bool TCurveRaster::Render(std::span<const QLineF> segments, qreal width, QRgb co
         bottom = any ? std::max(bottom, b) : b;
         any = true;
     }
-    if (any) {
-        const qreal x0 = std::floor(left - margin), y0 = std::floor(top - margin);
-        const qreal w = std::ceil(right + margin) - x0, h = std::ceil(bottom + margin) - y0;
-        if (w > MaxSide || h > MaxSide || w * h > qreal(MaxArea))
-            return false;
-        if (!Reserve(int(w), int(h)))
-            return false;
-        FOrigin = QPoint(int(x0), int(y0));
-        FSize = QSize(int(w), int(h));
-        std::memset(FCover.data(), 0, size_t(FCoverStride * FSize.height()));
-        SetColour(colour);
-        for (const QLineF& s : segments)
-            Stroke(s.translated(-x0, -y0), float(halfWidth));
-        Colour();
-    }
-    FDrawn.assign(segments.begin(), segments.end());
-    FDrawnWidth = width;
-    FDrawnColour = colour;
-    FDrawnValid = true;
+    if (!any)
+        return true;
+
+    const qreal x0 = std::floor(left - margin), y0 = std::floor(top - margin);
+    const qreal w = std::ceil(right + margin) - x0, h = std::ceil(bottom + margin) - y0;
+    if (w > MaxSide || h > MaxSide || w * h > qreal(MaxArea))
+        return false;
+    if (!Reserve(int(w), int(h)))
+        return false;
+    FOrigin = QPoint(int(x0), int(y0));
+    FSize = QSize(int(w), int(h));
+    SetColour(colour);
+    for (const QLineF& s : segments)
+        Stroke(s.translated(-x0, -y0), float(halfWidth));
+    Colour();
     return true;
 }
 
 bool TCurveRaster::Reserve(int w, int h)
 {
-    // The image: the colouring loop writes whole groups of 16 pixels, which RoundUp leaves
+    // The image: the colouring loop works in whole groups of 16 pixels, which RoundUp leaves
     // room for (MaxSide is a multiple of 16 too).
     const int cw = FImage.width(), ch = FImage.height();
     const bool fits = w <= cw && h <= ch;
@@ -148,8 +136,12 @@ bool TCurveRaster::Reserve(int w, int h)
         FImage = QImage(nw, nh, QImage::Format_ARGB32_Premultiplied);
         if (FImage.isNull())
             return false;
+        FImage.fill(0);
+        FDirty.assign(size_t(nh), TGroups{});
     }
-    // The coverage plane: a row as wide as the image's plus a group of pixels.
+    // The coverage plane: a row as wide as the image's plus two groups of pixels. It is all
+    // zero between renders (the colouring loop clears what it reads), so a new stride or a
+    // larger plane needs no clearing either.
     FCoverStride = RoundUp16(FImage.width()) + 2 * Group;
     const size_t need = size_t(FCoverStride) * size_t(FImage.height());
     if (FCover.size() < need || FCover.size() > 4 * need)
@@ -376,36 +368,58 @@ void TCurveRaster::Span(const TStrokeTerms& s, int y, int x0, int x1)
     }
 }
 
+namespace {
+bool AnyCover(const uchar* group)
+{
+#ifdef PF_CURVE_SSE2
+    if (!TCurveRaster::Portable) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128())) != 0xFFFF;
+    }
+#endif
+    quint64 a, b;
+    std::memcpy(&a, group, 8);
+    std::memcpy(&b, group + 8, 8);
+    return (a | b) != 0;
+}
+} // namespace
+
+// Only the groups of 16 pixels that hold some coverage are coloured (and their coverage
+// cleared for the next render); of the others, only those an earlier picture coloured are
+// cleared. Most of a curve's picture is empty, and stays so from frame to frame.
 void TCurveRaster::Colour()
 {
     const int w = FSize.width(), h = FSize.height();
+    const int groups = int(RoundUp16(w) / 16);
     uchar* const bits = FImage.bits();
     const qsizetype stride = FImage.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        const uchar* cover = FCover.data() + qsizetype(y) * FCoverStride;
+    for (int y = 0; y < int(FDirty.size()); ++y) {
+        TGroups& dirty = FDirty[size_t(y)];
         quint32* const out = reinterpret_cast<quint32*>(bits + qsizetype(y) * stride);
-#ifdef PF_CURVE_SSE2
-        if (!Portable) {
-            // Most of the picture is empty: sixteen empty pixels at a time.
-            const __m128i zero = _mm_setzero_si128();
-            for (int x = 0; x < w; x += 16) {
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) == 0xFFFF) {
-                    __m128i* o = reinterpret_cast<__m128i*>(out + x);
-                    _mm_storeu_si128(o, zero);
-                    _mm_storeu_si128(o + 1, zero);
-                    _mm_storeu_si128(o + 2, zero);
-                    _mm_storeu_si128(o + 3, zero);
-                } else {
-                    for (int i = 0; i < 16; ++i)
-                        out[x + i] = FShades[cover[x + i]];
-                }
-            }
+        if (y >= h) {
+            // Beyond the picture (a taller one before): nothing to colour.
+            if (dirty.First < dirty.End)
+                std::memset(out + dirty.First * 16, 0, size_t(dirty.End - dirty.First) * 64);
+            dirty = TGroups{};
             continue;
         }
-#endif
-        for (int x = 0; x < w; ++x)
-            out[x] = FShades[cover[x]];
+        uchar* const cover = FCover.data() + qsizetype(y) * FCoverStride;
+        TGroups now{groups, 0};
+        const int end = std::max(groups, dirty.End);
+        for (int g = 0; g < end; ++g) {
+            uchar* const c = cover + g * 16;
+            quint32* const o = out + g * 16;
+            if (AnyCover(c)) {
+                for (int i = 0; i < 16; ++i)
+                    o[i] = FShades[c[i]];
+                std::memset(c, 0, 16);
+                now.First = std::min(now.First, g);
+                now.End = g + 1;
+            } else if (g >= dirty.First && g < dirty.End) {
+                std::memset(o, 0, 64);
+            }
+        }
+        dirty = now.First < now.End ? now : TGroups{};
     }
 }
 

@@ -33,8 +33,7 @@ public:
 
     // Rasterises the segments (device pixels), each `width` wide, in `colour` (ARGB, not
     // premultiplied). Segments of zero length draw nothing. False, and an empty picture,
-    // when the input is refused. The same segments, width and colour as the last accepted
-    // call keep the picture as it is.
+    // when the input is refused.
     bool Render(std::span<const QLineF> segments, qreal width, QRgb colour);
 
     // The picture is the top-left Size() pixels of Image() (ARGB32 premultiplied); its pixel
@@ -66,17 +65,18 @@ private:
     QImage FImage;
     QPoint FOrigin;
     QSize FSize;
-    // Coverage 0..255 per pixel, row by row FCoverStride apart; every row has room for a
-    // group of pixels beyond the picture's width.
+    // Coverage 0..255 per pixel, row by row FCoverStride apart; every row has room for two
+    // groups of pixels beyond the picture's width.
     std::vector<uchar> FCover;
     qsizetype FCoverStride = 0;
     // The premultiplied pixel for each coverage level 0..255 of the current colour.
     quint32 FShades[256] = {};
     QRgb FColour = 0;
     bool FShadesBuilt = false;
-    // What the picture shows, to skip a render of the same curve.
-    std::vector<QLineF> FDrawn;
-    qreal FDrawnWidth = 0;
-    QRgb FDrawnColour = 0;
-    bool FDrawnValid = false;
+    // Per image row, the groups of 16 pixels that may be coloured: all others are 0.
+    struct TGroups
+    {
+        int First = 0, End = 0;
+    };
+    std::vector<TGroups> FDirty;
 };

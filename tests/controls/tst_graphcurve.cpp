@@ -2,9 +2,9 @@
 // joints that take the larger coverage instead of adding up, inputs that must never write
 // outside its image, every pixel of a picture against the rule worked out pixel by pixel, the
 // portable loops against the vector ones, a render after another against a fresh one; and
-// through the graph, that the rasterised curve lies where Qt's own
-// line drawing puts it, under every transform the graph meets, and that the transforms it
-// cannot take go to Qt's line drawing.
+// through the graph, that a kept curve is drawn again only while nothing it follows from
+// changed, that the rasterised curve lies where Qt's own line drawing puts it, under every
+// transform the graph meets, and that the transforms it cannot take go to Qt's line drawing.
 
 #include "controls/CurveRaster.h"
 #include "controls/FMXGraph.h"
@@ -170,6 +170,8 @@ private slots:
     void portableLoopDrawsTheSame_data() { curves_data(); }
     void repeatedRenders_data();
     void repeatedRenders();
+    void keptCurveFollowsChanges_data();
+    void keptCurveFollowsChanges();
     void graphLikeQt_data();
     void graphLikeQt();
     void breaksUnderTurns_data();
@@ -399,6 +401,13 @@ void TestGraphCurve::repeatedRenders_data()
     QTest::newRow("back to red") << curve << QRgb(0xFF00FF00) << curve << 2.0 << Red;
     QTest::newRow("nothing, then the curve") << TSegments{} << Red << curve << 2.0 << Red;
     QTest::newRow("the curve, then nothing") << curve << Red << TSegments{} << 2.0 << Red;
+    // A smaller picture over a larger one's pixels, and the other way round.
+    const TSegments start(curve.begin(), curve.begin() + 20);
+    QTest::newRow("the curve, then its start") << curve << Red << start << 2.0 << Red;
+    QTest::newRow("its start, then the curve") << start << Red << curve << 2.0 << Red;
+    const TSegments large = {QLineF(0, 0, 300, 40), QLineF(300, 40, 10, 200)};
+    QTest::newRow("a larger picture, then the curve") << large << Red << curve << 2.0 << Red;
+    QTest::newRow("the curve, then a larger picture") << curve << Red << large << 2.0 << Red;
 }
 
 // A render after another gives what a render of its own does, whether or not anything changed.
@@ -417,6 +426,61 @@ void TestGraphCurve::repeatedRenders()
     // And once more, unchanged.
     QVERIFY(again.Render(then, thenWidth, thenColour));
     QVERIFY(SamePicture(again, fresh));
+}
+
+void TestGraphCurve::keptCurveFollowsChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"none", "one point", "y range", "x points", "size", "half a pixel to the right",
+                               "turned 90", "ratio 2"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// A graph painted before and then changed shows what a graph painted only after the change
+// shows: the kept picture of its curve is drawn again only while nothing it follows from changed.
+void TestGraphCurve::keptCurveFollowsChanges()
+{
+    QFETCH(QString, change);
+    const QString wave = Series(32, [](int i) { return 128 + int(100 * std::sin(i / 4.0)); });
+    auto setUp = [&](TFMXGraph* graph) {
+        graph->SetActive(true);
+        graph->SetGraphData(wave);
+        graph->setTransformOriginPoint(50, 50);
+    };
+    auto* graph = TemplateGraph();
+    TGraphScene before(graph, 100, 100, QPointF(20, 15));
+    setUp(graph);
+    const QImage first = before.Render(1, false);
+    QVERIFY(graph->CurveRastered());
+
+    auto apply = [&](TFMXGraph* g) {
+        if (change == QLatin1String("one point")) {
+            QString moved = wave;
+            moved[17] = QChar(char16_t(moved[17].unicode() + 3));
+            g->SetGraphData(moved);
+        } else if (change == QLatin1String("y range")) {
+            g->SetYAxisMaximum(300);
+        } else if (change == QLatin1String("x points")) {
+            g->SetXAxisPoints(30);
+        } else if (change == QLatin1String("size")) {
+            g->SetBounds(20, 15, 90, 100);
+        } else if (change == QLatin1String("half a pixel to the right")) {
+            g->SetBounds(20.5, 15, 100, 100);
+        } else if (change == QLatin1String("turned 90")) {
+            g->setRotation(90);
+        }
+    };
+    apply(graph);
+    const qreal ratio = change == QLatin1String("ratio 2") ? 2 : 1;
+    const QImage again = before.Render(ratio, false);
+    QVERIFY(graph->CurveRastered());
+
+    auto* fresh = TemplateGraph();
+    TGraphScene after(fresh, 100, 100, QPointF(20, 15));
+    setUp(fresh);
+    apply(fresh);
+    QCOMPARE(again, after.Render(ratio, false));
+    QCOMPARE(again == first, change == QLatin1String("none"));
 }
 
 void TestGraphCurve::graphLikeQt_data()
