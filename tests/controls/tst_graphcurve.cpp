@@ -367,18 +367,20 @@ void TestGraphCurve::everyPixelByTheRule()
 }
 
 // The one-pixel-at-a-time loops (all a CPU without SSE2 has) and the vector loops give the same
-// picture to the bit.
+// picture to the bit, in colours whose every channel counts, opaque or not.
 void TestGraphCurve::portableLoopDrawsTheSame()
 {
     QFETCH(TSegments, segments);
     QFETCH(qreal, width);
-    TCurveRaster vector, portable;
-    QVERIFY(vector.Render(segments, width, Red));
-    TCurveRaster::Portable = true;
-    const bool accepted = portable.Render(segments, width, Red);
-    TCurveRaster::Portable = false;
-    QVERIFY(accepted);
-    QVERIFY(SamePicture(vector, portable));
+    for (const QRgb colour : {Red, QRgb(0xFF3C9AE1), QRgb(0xFFFFFFFF), QRgb(0x80FF8020)}) {
+        TCurveRaster vector, portable;
+        QVERIFY(vector.Render(segments, width, colour));
+        TCurveRaster::Portable = true;
+        const bool accepted = portable.Render(segments, width, colour);
+        TCurveRaster::Portable = false;
+        QVERIFY(accepted);
+        QVERIFY2(SamePicture(vector, portable), qPrintable(QString::number(colour, 16)));
+    }
 }
 
 void TestGraphCurve::repeatedRenders_data()
