@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -34,7 +33,8 @@ int RoundUp(int v)
     return (v + 31) & ~31;
 }
 
-// floor() and ceil() of a value well inside int's range, without the libm sequence SSE2 needs.
+// floor() and ceil() of a value well inside int's range, cheaper than the sequence compilers
+// emit for std::floor and std::ceil where the CPU has no rounding instruction (before SSE4.1).
 int Floor(float v)
 {
     const int i = int(v);

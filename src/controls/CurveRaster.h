@@ -5,8 +5,8 @@
 // Qt's raster engine strokes every antialiased segment on its own at a fixed cost of about a
 // microsecond, however short the segment; a graph of 128 points over 78 pixels is nearly all
 // sub-pixel segments. Here each segment costs only the pixels near it: the rows its stroke
-// reaches are walked, in each only the pixels it may cover, eight at a time where the CPU
-// has SSE2 (one pixel at a time elsewhere, to the same result).
+// reaches are walked, in each only the pixels it may cover, four or eight at a time where the
+// CPU has SSE2 (one pixel at a time elsewhere, to the same result).
 //
 // Coverage is antialiased by the distances across and along the stroke's rectangle (half a
 // pixel of ramp on each side). Where segments overlap, a pixel keeps the larger coverage, so
