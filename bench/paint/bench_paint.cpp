@@ -73,6 +73,20 @@ void MeasureItem(benchmark::State& state, T& item)
     Measure(state, [&](QPainter& p) { item.paint(&p, &option, nullptr); });
 }
 
+// Paints `item` after handing it the next of `values` (through `set`) before every paint, from
+// values[first] on, round and round.
+template <class T, class Set>
+void MeasureChanging(benchmark::State& state, T& item, const QStringList& values, Set&& set, int first = 0)
+{
+    int next = first;
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) {
+        set(values[next]);
+        next = (next + 1) % int(values.size());
+        item.paint(&p, &option, nullptr);
+    });
+}
+
 void BM_PlainRectWithCaption(benchmark::State& state)
 {
     QFont font;
@@ -222,13 +236,7 @@ void BM_Graph128Moving(benchmark::State& state)
     QStringList series;
     for (int shift = 0; shift < 64; ++shift)
         series << WindowSeries(shift);
-    int next = 1;
-    QStyleOptionGraphicsItem option;
-    Measure(state, [&](QPainter& p) {
-        graph.SetGraphData(series[next]);
-        next = (next + 1) % int(series.size());
-        graph.paint(&p, &option, nullptr);
-    });
+    MeasureChanging(state, graph, series, [&](const QString& s) { graph.SetGraphData(s); }, 1);
 }
 
 // The rasteriser alone on the curve of BM_Graph128 (its segments in device pixels), the series
@@ -296,13 +304,7 @@ void BM_TextBoxNewText(benchmark::State& state)
     QStringList texts;
     for (int i = 0; i < 500; ++i)
         texts << QString::number(i * 0.37, 'f', 2);
-    int next = 0;
-    QStyleOptionGraphicsItem option;
-    Measure(state, [&](QPainter& p) {
-        box.SetText(texts[next]);
-        next = (next + 1) % int(texts.size());
-        box.paint(&p, &option, nullptr);
-    });
+    MeasureChanging(state, box, texts, [&](const QString& text) { box.SetText(text); });
 }
 
 void BM_LEDFlip(benchmark::State& state)
