@@ -73,6 +73,20 @@ void MeasureItem(benchmark::State& state, T& item)
     Measure(state, [&](QPainter& p) { item.paint(&p, &option, nullptr); });
 }
 
+// Paints `item` after handing it the next of `values` (through `set`) before every paint, from
+// values[first] on, round and round.
+template <class T, class Set>
+void MeasureChanging(benchmark::State& state, T& item, const QStringList& values, Set&& set, int first = 0)
+{
+    int next = first;
+    QStyleOptionGraphicsItem option;
+    Measure(state, [&](QPainter& p) {
+        set(values[next]);
+        next = (next + 1) % int(values.size());
+        item.paint(&p, &option, nullptr);
+    });
+}
+
 void BM_PlainRectWithCaption(benchmark::State& state)
 {
     QFont font;
@@ -187,6 +201,15 @@ void BM_Graph(benchmark::State& state)
     MeasureItem(state, graph);
 }
 
+// A window graph's series, scrolled on by `shift` points (as a readback moves it on).
+QString WindowSeries(int shift)
+{
+    QString series;
+    for (int i = shift; i < 128 + shift; ++i)
+        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
+    return series;
+}
+
 // As in a playing window: 128 points, every slot filled, on a small graph.
 void SetUpWindowGraph(TFMXGraph& graph)
 {
@@ -194,10 +217,7 @@ void SetUpWindowGraph(TFMXGraph& graph)
     graph.resize(78, 70);
     graph.SetXAxisPoints(128);
     graph.SetActive(true);
-    QString series;
-    for (int i = 0; i < 128; ++i)
-        series += QChar(char16_t(128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3))));
-    graph.SetGraphData(series);
+    graph.SetGraphData(WindowSeries(0));
 }
 
 void BM_Graph128(benchmark::State& state)
@@ -207,17 +227,36 @@ void BM_Graph128(benchmark::State& state)
     MeasureItem(state, graph);
 }
 
-// The rasteriser alone on the curve of BM_Graph128 (its segments in device pixels).
+// The window's graph as play paints it: a new series (scrolled on by one point) before every
+// paint, so that nothing kept from the last paint's curve can be reused.
+void BM_Graph128Moving(benchmark::State& state)
+{
+    TFMXGraph graph;
+    SetUpWindowGraph(graph);
+    QStringList series;
+    for (int shift = 0; shift < 64; ++shift)
+        series << WindowSeries(shift);
+    MeasureChanging(state, graph, series, [&](const QString& s) { graph.SetGraphData(s); }, 1);
+}
+
+// The rasteriser alone on the curve of BM_Graph128 (its segments in device pixels), the series
+// scrolled on by one point between renders.
 void BM_CurveRaster128(benchmark::State& state)
 {
     TFMXGraph graph;
     SetUpWindowGraph(graph);
-    std::vector<QLineF> segments;
-    for (int i = 1; i < 128; ++i)
-        segments.emplace_back(graph.PointPos(i - 1), graph.PointPos(i));
+    std::vector<std::vector<QLineF>> curves;
+    for (int shift = 0; shift < 2; ++shift) {
+        graph.SetGraphData(WindowSeries(shift));
+        std::vector<QLineF>& segments = curves.emplace_back();
+        for (int i = 1; i < 128; ++i)
+            segments.emplace_back(graph.PointPos(i - 1), graph.PointPos(i));
+    }
     TCurveRaster raster;
+    size_t next = 0;
     for (auto _ : state) {
-        raster.Render(segments, 2, 0xFFFF0000);
+        raster.Render(curves[next], 2, 0xFFFF0000);
+        next ^= 1;
         benchmark::ClobberMemory();
     }
 }
@@ -248,6 +287,7 @@ BENCHMARK(BM_TrackBarWithLabels)->MeasureProcessCPUTime();
 BENCHMARK(BM_LinearGauge)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph)->MeasureProcessCPUTime();
 BENCHMARK(BM_Graph128)->MeasureProcessCPUTime();
+BENCHMARK(BM_Graph128Moving)->MeasureProcessCPUTime();
 BENCHMARK(BM_CurveRaster128)->MeasureProcessCPUTime();
 BENCHMARK(BM_GraphGridOnly)->MeasureProcessCPUTime();
 BENCHMARK(BM_Label)->MeasureProcessCPUTime();
@@ -264,13 +304,7 @@ void BM_TextBoxNewText(benchmark::State& state)
     QStringList texts;
     for (int i = 0; i < 500; ++i)
         texts << QString::number(i * 0.37, 'f', 2);
-    int next = 0;
-    QStyleOptionGraphicsItem option;
-    Measure(state, [&](QPainter& p) {
-        box.SetText(texts[next]);
-        next = (next + 1) % int(texts.size());
-        box.paint(&p, &option, nullptr);
-    });
+    MeasureChanging(state, box, texts, [&](const QString& text) { box.SetText(text); });
 }
 
 void BM_LEDFlip(benchmark::State& state)

@@ -202,12 +202,25 @@ bool TFMXGraph::RasterCurve(QPainter* painter, std::span<const QLineF> segments)
     if (!invertible || base.type() > QTransform::TxScale || base.m11() != base.m22() || !(base.m11() > 0))
         return false;
 
-    std::array<QLineF, MaxPoints> device;
-    const size_t count = std::min(segments.size(), device.size());
-    for (size_t i = 0; i < count; ++i)
-        device[i] = T.map(segments[i]);
-    if (!FCurve.Render(std::span(device.data(), count), 2 * scale, CurveColour))
-        return false;
+    // The segments follow from the points, the size, the axes and the transform.
+    const TCurveKey key{FPoints,
+                        Width(),
+                        Height(),
+                        FXAxisPoints,
+                        FYAxisMinimum,
+                        FYAxisMaximum,
+                        {T.m11(), T.m12(), T.m13(), T.m21(), T.m22(), T.m23(), T.m31(), T.m32(), T.m33()}};
+    if (!FCurveKept || !(key == FCurveKey)) {
+        FCurveKept = false;
+        std::array<QLineF, MaxPoints> device;
+        const size_t count = std::min(segments.size(), device.size());
+        for (size_t i = 0; i < count; ++i)
+            device[i] = T.map(segments[i]);
+        if (!FCurve.Render(std::span(device.data(), count), 2 * scale, CurveColour))
+            return false;
+        FCurveKey = key;
+        FCurveKept = true;
+    }
     if (FCurve.Size().isEmpty())
         return true;
     const QTransform toLogical = base.inverted();

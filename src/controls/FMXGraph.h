@@ -106,4 +106,15 @@ private:
     TPenSlot FCurvePen;
     TCurveRaster FCurve;
     bool FCurveRastered = false;
+    // What FCurve's picture was drawn from: a repaint with the same (a neighbour's change, the
+    // window uncovered) draws it again without rasterising.
+    struct TCurveKey
+    {
+        std::array<quint16, MaxPoints> Points{};
+        float W = 0, H = 0, XAxisPoints = 0, YAxisMinimum = 0, YAxisMaximum = 0;
+        std::array<qreal, 9> Transform{};
+        bool operator==(const TCurveKey&) const = default;
+    };
+    TCurveKey FCurveKey;
+    bool FCurveKept = false;
 };

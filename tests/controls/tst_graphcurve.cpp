@@ -1,8 +1,10 @@
 // The graph's curve drawn by our own rasteriser (TCurveRaster): its coverage at chosen pixels,
 // joints that take the larger coverage instead of adding up, inputs that must never write
-// outside its image; and through the graph, that the rasterised curve lies where Qt's own
-// line drawing puts it, under every transform the graph meets, and that the transforms it
-// cannot take go to Qt's line drawing.
+// outside its image, every pixel of a picture against the rule worked out pixel by pixel, the
+// portable loops against the vector ones, a render after another against a fresh one; and
+// through the graph, that a kept curve is drawn again only while nothing it follows from
+// changed, that the rasterised curve lies where Qt's own line drawing puts it, under every
+// transform the graph meets, and that the transforms it cannot take go to Qt's line drawing.
 
 #include "controls/CurveRaster.h"
 #include "controls/FMXGraph.h"
@@ -10,6 +12,7 @@
 #include "TemplateGraph.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,6 +20,7 @@
 
 using TSegments = std::vector<QLineF>;
 Q_DECLARE_METATYPE(TSegments)
+Q_DECLARE_METATYPE(QRgb)
 
 namespace {
 
@@ -106,6 +110,48 @@ struct TGraphScene
     }
 };
 
+// The level 0..255 the per-pixel rule gives the pixel centred at (px, py) for one segment
+// (worked out in double, pixel by pixel, with nothing skipped).
+int ReferenceLevel(const QLineF& s, qreal halfWidth, qreal px, qreal py)
+{
+    const qreal length = std::hypot(s.dx(), s.dy());
+    if (!(length > 0))
+        return 0;
+    const qreal ux = s.dx() / length, uy = s.dy() / length;
+    const qreal fx = px - s.center().x(), fy = py - s.center().y();
+    const qreal along = fx * ux + fy * uy, across = fy * ux - fx * uy;
+    const qreal A = length / 2 + halfWidth + 0.5, B = halfWidth + 0.5;
+    const int full = int(std::min<qreal>(1, 2 * halfWidth) * 255 + 0.5);
+    const int lw = std::clamp(int(std::floor(A * 256 + 0.5 - std::fabs(along) * 256)), 0, 256);
+    const int cw = std::clamp(int(std::floor(B * 255 + 0.5 - std::fabs(across) * 255)), 0, full);
+    return (lw * cw) >> 8;
+}
+
+// The same origin, size and pixels.
+bool SamePicture(const TCurveRaster& a, const TCurveRaster& b)
+{
+    if (a.Origin() != b.Origin() || a.Size() != b.Size())
+        return false;
+    for (int y = 0; y < a.Size().height(); ++y)
+        for (int x = 0; x < a.Size().width(); ++x)
+            if (a.Image().pixel(x, y) != b.Image().pixel(x, y))
+                return false;
+    return true;
+}
+
+// The points of the window's graph (128 on 78 x 70) as segments.
+TSegments DenseCurve(qreal dx = 0, qreal dy = 0)
+{
+    TSegments segments;
+    auto at = [&](int i) {
+        const int v = 128 + int(90 * std::sin(i / 7.0) + 20 * std::sin(i * 1.3));
+        return QPointF(i * 74.0 / 127 + 2 + dx, 68 - v * 66.0 / 255 + dy);
+    };
+    for (int i = 1; i < 128; ++i)
+        segments.emplace_back(at(i - 1), at(i));
+    return segments;
+}
+
 } // namespace
 
 class TestGraphCurve : public QObject
@@ -117,6 +163,15 @@ private slots:
     void jointTakesLargerCoverage();
     void degenerateInputs_data();
     void degenerateInputs();
+    void curves_data();
+    void everyPixelByTheRule();
+    void everyPixelByTheRule_data() { curves_data(); }
+    void portableLoopDrawsTheSame();
+    void portableLoopDrawsTheSame_data() { curves_data(); }
+    void repeatedRenders_data();
+    void repeatedRenders();
+    void keptCurveFollowsChanges_data();
+    void keptCurveFollowsChanges();
     void graphLikeQt_data();
     void graphLikeQt();
     void breaksUnderTurns_data();
@@ -262,6 +317,172 @@ void TestGraphCurve::degenerateInputs()
                 QCOMPARE(p, QRgb(0));
         }
     QVERIFY(covered > 0 || width < 0.01);
+}
+
+void TestGraphCurve::curves_data()
+{
+    QTest::addColumn<TSegments>("segments");
+    QTest::addColumn<qreal>("width");
+    QTest::newRow("the window's graph") << DenseCurve() << 2.0;
+    QTest::newRow("the window's graph, ratio 2") << DenseCurve(0.25, 0.5) << 4.0;
+    QTest::newRow("long and flat") << TSegments{QLineF(3.3, 10.7, 200.2, 14.1)} << 2.0;
+    QTest::newRow("long and diagonal") << TSegments{QLineF(5, 5, 120.5, 97.3)} << 2.0;
+    QTest::newRow("long and steep") << TSegments{QLineF(40.2, 3, 43.9, 150)} << 2.0;
+    QTest::newRow("upright on a pixel edge") << TSegments{QLineF(20, 3, 20, 60)} << 2.0;
+    QTest::newRow("level on a pixel centre") << TSegments{QLineF(-7, 8.5, 60, 8.5)} << 2.0;
+    QTest::newRow("backwards, negative") << TSegments{QLineF(-3.7, -20.2, -50.1, -31.9)} << 2.0;
+    QTest::newRow("thinner than a pixel") << TSegments{QLineF(1, 1, 30, 17), QLineF(30, 17, 33, 60)} << 0.5;
+    QTest::newRow("wide") << TSegments{QLineF(10, 10, 30, 12), QLineF(30, 12, 31, 40), QLineF(31, 40, 70, 5)} << 9.0;
+    QTest::newRow("widest") << TSegments{QLineF(10, 10, 30, 20)} << TCurveRaster::MaxWidth;
+    QTest::newRow("sub-pixel steps") << TSegments{QLineF(5.1, 5.2, 5.3, 5.25), QLineF(5.3, 5.25, 5.35, 6.1)} << 2.0;
+    TSegments zigzag;
+    for (int i = 0; i < 40; ++i)
+        zigzag.emplace_back(QPointF(3.1 * i, (i % 3) * 7.3 * (i % 5)), QPointF(3.1 * i + (i % 4) * 2.7, 11.9 * (i % 2)));
+    QTest::newRow("every slope and length") << zigzag << 2.0;
+}
+
+// Every pixel of the picture is the largest level any segment gives it by the rule, worked
+// out pixel by pixel; so no pixel a stroke reaches is left out of its walk.
+void TestGraphCurve::everyPixelByTheRule()
+{
+    QFETCH(TSegments, segments);
+    QFETCH(qreal, width);
+    TCurveRaster raster;
+    QVERIFY(raster.Render(segments, width, Red));
+    QVERIFY(!raster.Size().isEmpty());
+    int covered = 0;
+    for (int y = 0; y < raster.Size().height(); ++y)
+        for (int x = 0; x < raster.Size().width(); ++x) {
+            const QPoint device = raster.Origin() + QPoint(x, y);
+            int level = 0;
+            for (const QLineF& s : segments)
+                level = std::max(level, ReferenceLevel(s, width / 2, device.x() + 0.5, device.y() + 0.5));
+            const int alpha = qAlpha(raster.PixelAt(device));
+            // Float against double: a level may round the other way.
+            QVERIFY2(std::abs(alpha - level) <= 1,
+                     qPrintable(QStringLiteral("%1, %2: %3 against %4").arg(device.x()).arg(device.y()).arg(alpha).arg(level)));
+            covered += level > 0;
+        }
+    QVERIFY(covered > 0);
+}
+
+// The one-pixel-at-a-time loops (all a CPU without SSE2 has) and the vector loops give the same
+// picture to the bit, in colours whose every channel counts, opaque or not.
+void TestGraphCurve::portableLoopDrawsTheSame()
+{
+    QFETCH(TSegments, segments);
+    QFETCH(qreal, width);
+    for (const QRgb colour : {Red, QRgb(0xFF3C9AE1), QRgb(0xFFFFFFFF), QRgb(0x80FF8020)}) {
+        TCurveRaster vector, portable;
+        QVERIFY(vector.Render(segments, width, colour));
+        TCurveRaster::Portable = true;
+        const bool accepted = portable.Render(segments, width, colour);
+        TCurveRaster::Portable = false;
+        QVERIFY(accepted);
+        QVERIFY2(SamePicture(vector, portable), qPrintable(QString::number(colour, 16)));
+    }
+}
+
+void TestGraphCurve::repeatedRenders_data()
+{
+    QTest::addColumn<TSegments>("first");
+    QTest::addColumn<QRgb>("firstColour");
+    QTest::addColumn<TSegments>("then");
+    QTest::addColumn<qreal>("thenWidth");
+    QTest::addColumn<QRgb>("thenColour");
+    const TSegments curve = DenseCurve();
+    TSegments lastMoved = curve;
+    lastMoved.back().setP2(lastMoved.back().p2() + QPointF(0, 0.25));
+    TSegments fewer(curve.begin(), curve.end() - 1);
+    QTest::newRow("the same") << curve << Red << curve << 2.0 << Red;
+    QTest::newRow("the last end moved a little") << curve << Red << lastMoved << 2.0 << Red;
+    QTest::newRow("one segment fewer") << curve << Red << fewer << 2.0 << Red;
+    QTest::newRow("the whole curve moved") << curve << Red << DenseCurve(0.5, 0) << 2.0 << Red;
+    QTest::newRow("wider") << curve << Red << curve << 3.0 << Red;
+    QTest::newRow("another colour") << curve << Red << curve << 2.0 << QRgb(0x800000FF);
+    QTest::newRow("back to red") << curve << QRgb(0xFF00FF00) << curve << 2.0 << Red;
+    QTest::newRow("nothing, then the curve") << TSegments{} << Red << curve << 2.0 << Red;
+    QTest::newRow("the curve, then nothing") << curve << Red << TSegments{} << 2.0 << Red;
+    // A smaller picture over a larger one's pixels, and the other way round.
+    const TSegments start(curve.begin(), curve.begin() + 20);
+    QTest::newRow("the curve, then its start") << curve << Red << start << 2.0 << Red;
+    QTest::newRow("its start, then the curve") << start << Red << curve << 2.0 << Red;
+    const TSegments large = {QLineF(0, 0, 300, 40), QLineF(300, 40, 10, 200)};
+    QTest::newRow("a larger picture, then the curve") << large << Red << curve << 2.0 << Red;
+    QTest::newRow("the curve, then a larger picture") << curve << Red << large << 2.0 << Red;
+}
+
+// A render after another gives what a render of its own does, whether or not anything changed.
+void TestGraphCurve::repeatedRenders()
+{
+    QFETCH(TSegments, first);
+    QFETCH(QRgb, firstColour);
+    QFETCH(TSegments, then);
+    QFETCH(qreal, thenWidth);
+    QFETCH(QRgb, thenColour);
+    TCurveRaster again, fresh;
+    QVERIFY(again.Render(first, 2, firstColour));
+    QVERIFY(again.Render(then, thenWidth, thenColour));
+    QVERIFY(fresh.Render(then, thenWidth, thenColour));
+    QVERIFY(SamePicture(again, fresh));
+    // And once more, unchanged.
+    QVERIFY(again.Render(then, thenWidth, thenColour));
+    QVERIFY(SamePicture(again, fresh));
+}
+
+void TestGraphCurve::keptCurveFollowsChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"none", "one point", "y range", "x points", "size", "half a pixel to the right",
+                               "turned 90", "ratio 2"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// A graph painted before and then changed shows what a graph painted only after the change
+// shows: the kept picture of its curve is drawn again only while nothing it follows from changed.
+void TestGraphCurve::keptCurveFollowsChanges()
+{
+    QFETCH(QString, change);
+    const QString wave = Series(32, [](int i) { return 128 + int(100 * std::sin(i / 4.0)); });
+    auto setUp = [&](TFMXGraph* graph) {
+        graph->SetActive(true);
+        graph->SetGraphData(wave);
+        graph->setTransformOriginPoint(50, 50);
+    };
+    auto* graph = TemplateGraph();
+    TGraphScene before(graph, 100, 100, QPointF(20, 15));
+    setUp(graph);
+    const QImage first = before.Render(1, false);
+    QVERIFY(graph->CurveRastered());
+
+    auto apply = [&](TFMXGraph* g) {
+        if (change == QLatin1String("one point")) {
+            QString moved = wave;
+            moved[17] = QChar(char16_t(moved[17].unicode() + 3));
+            g->SetGraphData(moved);
+        } else if (change == QLatin1String("y range")) {
+            g->SetYAxisMaximum(300);
+        } else if (change == QLatin1String("x points")) {
+            g->SetXAxisPoints(30);
+        } else if (change == QLatin1String("size")) {
+            g->SetBounds(20, 15, 90, 100);
+        } else if (change == QLatin1String("half a pixel to the right")) {
+            g->SetBounds(20.5, 15, 100, 100);
+        } else if (change == QLatin1String("turned 90")) {
+            g->setRotation(90);
+        }
+    };
+    apply(graph);
+    const qreal ratio = change == QLatin1String("ratio 2") ? 2 : 1;
+    const QImage again = before.Render(ratio, false);
+    QVERIFY(graph->CurveRastered());
+
+    auto* fresh = TemplateGraph();
+    TGraphScene after(fresh, 100, 100, QPointF(20, 15));
+    setUp(fresh);
+    apply(fresh);
+    QCOMPARE(again, after.Render(ratio, false));
+    QCOMPARE(again == first, change == QLatin1String("none"));
 }
 
 void TestGraphCurve::graphLikeQt_data()
