@@ -4,6 +4,11 @@
 #include "app/TrafficMonitor.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextLayout>
 #include <QCache>
 #include <QColor>
 #include <QHBoxLayout>
@@ -138,27 +143,245 @@ private:
     bool FAppendedOnly = false;
 };
 
+// The counters line: plain text, wrapped at the label's width, selectable with the mouse and
+// copied with the keys or the context menu. A selectable QLabel keeps a text document and lays
+// it out several times for every new text (the text, its options, its width, and twice more for
+// each height-for-width), most of what the open drawer cost. Here one text layout is kept for
+// the width shown, made once per text, and the selection is drawn into it.
+class TTrafficCountersLabel : public QLabel
+{
+public:
+    explicit TTrafficCountersLabel(QWidget* parent) : QLabel(parent)
+    {
+        setWordWrap(true); // keeps QLabel's height-for-width size policy
+        setFocusPolicy(Qt::ClickFocus);
+        setCursor(Qt::IBeamCursor);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+
+    void setCounters(const QString& text)
+    {
+        QLabel::setText(text);
+        FLaidWidth = -1;
+        FMinWidth = -1;
+        // The lines keep their places from one refresh to the next: a selection stays.
+        FAnchor = qMin(FAnchor, int(text.size()));
+        FCursor = qMin(FCursor, int(text.size()));
+    }
+
+    QString selectedText() const { return text().mid(selStart(), selEnd() - selStart()); }
+    bool hasSelectedText() const { return FAnchor != FCursor; }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        if (width == this->width()) { // the lines shown: laid out once for the paint as well
+            ensureLaidOut(contentsRect().width());
+            return FLaidHeight + m.top() + m.bottom();
+        }
+        QTextLayout probe;
+        return layOut(probe, width - m.left() - m.right()) + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int width = qMin(fontMetrics().averageCharWidth() * 80, fontMetrics().horizontalAdvance(text()))
+            + m.left() + m.right();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        if (FMinWidth < 0) {
+            // The widest word: a narrower label would have to break inside words.
+            FMinWidth = 0;
+            const QFontMetrics metrics = fontMetrics();
+            for (const QStringView word : QStringView(text()).split(u' ', Qt::SkipEmptyParts))
+                FMinWidth = qMax(FMinWidth, metrics.horizontalAdvance(word.toString()));
+        }
+        return {FMinWidth + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect r = contentsRect();
+        ensureLaidOut(r.width());
+        QPainter painter(this);
+        QList<QTextLayout::FormatRange> selection;
+        if (hasSelectedText()) {
+            QTextLayout::FormatRange range;
+            range.start = selStart();
+            range.length = selEnd() - selStart();
+            const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+            range.format.setBackground(palette().brush(group, QPalette::Highlight));
+            range.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+            selection << range;
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        FLayout.draw(&painter, r.topLeft(), selection);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mousePressEvent(event);
+        const int at = cursorAt(event->position());
+        if (!(event->modifiers() & Qt::ShiftModifier))
+            FAnchor = at;
+        FCursor = at;
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return QLabel::mouseMoveEvent(event);
+        const int at = cursorAt(event->position());
+        if (at != FCursor) {
+            FCursor = at;
+            update();
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mouseDoubleClickEvent(event);
+        // The word (a number, a name) under the pointer.
+        const QString& t = text();
+        const int at = cursorAt(event->position());
+        auto inWord = [&t](int i) { return i >= 0 && i < t.size() && (t[i].isLetterOrNumber() || t[i] == u'.'); };
+        int start = at, end = at;
+        while (inWord(start - 1))
+            --start;
+        while (inWord(end))
+            ++end;
+        FAnchor = start;
+        FCursor = end;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QLabel::mouseReleaseEvent(event);
+        if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event == QKeySequence::Copy) {
+            if (hasSelectedText())
+                QGuiApplication::clipboard()->setText(selectedText());
+        } else if (event == QKeySequence::SelectAll) {
+            selectAll();
+        } else {
+            return QLabel::keyPressEvent(event);
+        }
+        event->accept();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("&Copy"), this,
+                                       [this] { QGuiApplication::clipboard()->setText(selectedText()); });
+        copy->setEnabled(hasSelectedText());
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Select All"), this, [this] { selectAll(); });
+        menu.exec(event->globalPos());
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update(); // the selection's inactive colours
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+
+private:
+    int selStart() const { return qMin(FAnchor, FCursor); }
+    int selEnd() const { return qMax(FAnchor, FCursor); }
+
+    void selectAll()
+    {
+        FAnchor = 0;
+        FCursor = int(text().size());
+        update();
+    }
+
+    // Lays the text out in lines of width pixels; returns their height.
+    int layOut(QTextLayout& layout, int width) const
+    {
+        layout.setText(text());
+        layout.setFont(font());
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // whole at any width
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const qreal lineWidth = qMax(1, width);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return qCeil(y);
+    }
+
+    void ensureLaidOut(int width) const
+    {
+        if (width == FLaidWidth)
+            return;
+        FLaidHeight = layOut(FLayout, width);
+        FLaidWidth = width;
+    }
+
+    int cursorAt(QPointF pos) const
+    {
+        const QRect r = contentsRect();
+        ensureLaidOut(r.width());
+        const QPointF p = pos - r.topLeft();
+        if (FLayout.lineCount() == 0)
+            return 0;
+        for (int i = 0; i < FLayout.lineCount(); ++i) {
+            const QTextLine line = FLayout.lineAt(i);
+            if (p.y() < line.y() + line.height() || i == FLayout.lineCount() - 1)
+                return line.xToCursor(p.x());
+        }
+        return 0;
+    }
+
+    mutable QTextLayout FLayout;
+    mutable int FLaidWidth = -1; // the width FLayout was laid out for, -1 none
+    mutable int FLaidHeight = 0;
+    mutable int FMinWidth = -1;
+    int FAnchor = 0; // the selection runs from the anchor to the cursor
+    int FCursor = 0;
+};
+
 // Holds the counters line outside the drawer's layout. Its text changes at every refresh, and a
 // label in a layout makes the whole drawer lay itself out again at each change of its text; the
 // box asks for a new height only when the text takes another number of lines.
 class TTrafficCountersBox : public QWidget
 {
 public:
-    explicit TTrafficCountersBox(QWidget* parent) : QWidget(parent), Label(new QLabel(this))
+    explicit TTrafficCountersBox(QWidget* parent) : QWidget(parent), Label(new TTrafficCountersLabel(this))
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
 
-    QLabel* const Label;
+    TTrafficCountersLabel* const Label;
 
     void setText(const QString& text)
     {
-        // An unchanged text would still lay the wrapped label out again.
         if (text == Label->text())
             return;
-        Label->setText(text);
+        Label->setCounters(text);
         if (Label->heightForWidth(width()) != height())
             updateGeometry();
     }
@@ -274,8 +497,6 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     CountersLabel = FCounters->Label;
     CountersLabel->setObjectName(QStringLiteral("TrafficCounters"));
     CountersLabel->setTextFormat(Qt::PlainText);
-    CountersLabel->setWordWrap(true);
-    CountersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* tools = new QHBoxLayout;
     Filter = new QLineEdit(this);

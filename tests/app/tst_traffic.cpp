@@ -17,6 +17,7 @@
 #include "app/TrafficLogWriter.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <fcntl.h>
@@ -238,6 +239,7 @@ private slots:
     void rowsTakenInPaintAsARepaint();
     void countersShowWholeAtAnyWidth_data();
     void countersShowWholeAtAnyWidth();
+    void countersAreSelectedAndCopied();
 };
 
 void TestTraffic::scriptedSessionRows()
@@ -838,6 +840,49 @@ void TestTraffic::countersShowWholeAtAnyWidth()
         // Nothing under it: the filter starts below its last line.
         QVERIFY(d.Page->Filter->mapTo(d.Page, QPoint(0, 0)).y() >= counters->mapTo(d.Page, QPoint(0, counters->height())).y());
     }
+}
+
+void TestTraffic::countersAreSelectedAndCopied()
+{
+    LoneDrawer d;
+    d.Window.resize(1000, 500);
+    d.Page->open();
+    d.Page->setDrawerWidth(400); // a few lines
+    d.feed(7);
+    d.Page->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel* counters = d.Page->CountersLabel;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto copied = [&] {
+        clipboard->clear();
+        QTest::keyClick(counters, Qt::Key_C, Qt::ControlModifier);
+        return clipboard->text();
+    };
+    const QImage plain = counters->grab().toImage();
+
+    // Dragged over the first line from its start: the beginning of the text, drawn selected.
+    const int lineMiddle = counters->fontMetrics().height() / 2;
+    QTest::mousePress(counters, Qt::LeftButton, {}, QPoint(0, lineMiddle));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(counters->width() / 2, lineMiddle),
+                     counters->mapToGlobal(QPointF(counters->width() / 2, lineMiddle)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(counters, &drag);
+    QTest::mouseRelease(counters, Qt::LeftButton, {}, QPoint(counters->width() / 2, lineMiddle));
+    const QString part = copied();
+    QVERIFY2(part.size() > 5 && part.size() < counters->text().size() / 2, qPrintable(part));
+    QVERIFY(counters->text().startsWith(part));
+    QVERIFY(counters->grab().toImage() != plain);
+
+    // The counters move on; the selection keeps its place in the line.
+    d.feed(100);
+    d.Page->refresh();
+    QCOMPARE(copied(), counters->text().left(part.size()));
+
+    // A double click takes the word under the pointer; select-all the whole line.
+    QTest::mouseDClick(counters, Qt::LeftButton, {}, QPoint(1, lineMiddle));
+    QCOMPARE(copied(), QStringLiteral("Messages"));
+    QTest::keyClick(counters, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(copied(), d.Page->countersText());
 }
 
 QTEST_MAIN(TestTraffic)
