@@ -4,6 +4,15 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,6 +48,58 @@ QString LocalAdapterFromQuery(const THostQuery& query)
 {
     const THostAdapter* a = query.Ok ? FirstYieldingAdapter(query) : nullptr;
     return a ? a->Name : QString();
+}
+
+SystemHostNetwork::SystemHostNetwork() = default;
+
+SystemHostNetwork::~SystemHostNetwork() { StopWatching(); }
+
+void SystemHostNetwork::StopWatching()
+{
+    FWatch.reset();
+#ifdef Q_OS_LINUX
+    if (FWatchFd >= 0)
+        ::close(FWatchFd);
+#endif
+    FWatchFd = -1;
+}
+
+bool SystemHostNetwork::WatchChanges(std::function<void()> onChange)
+{
+    StopWatching();
+#ifdef Q_OS_LINUX
+    // The kernel tells every listener of these groups about links coming, going or changing
+    // (flags, hardware address) and IPv4 addresses added or removed. The socket only receives.
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
+    FWatchFd = fd;
+    FWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(FWatch.get(), &QSocketNotifier::activated, FWatch.get(),
+                     [fd, onChange = std::move(onChange)] {
+        // That something changed is all that matters: the messages are dropped unread and the
+        // caller asks the system again. A burst is drained (within bounds: the rest wakes the
+        // notifier again) and reported once; an overrun (ENOBUFS) is a change like any other.
+        char buffer[8192];
+        for (int i = 0; i < 64; ++i) {
+            if (::recv(fd, buffer, sizeof buffer, 0) < 0 && errno != EINTR && errno != ENOBUFS)
+                break;
+        }
+        if (onChange)
+            onChange();
+    });
+    return true;
+#else
+    Q_UNUSED(onChange);
+    return false;
+#endif
 }
 
 THostQuery SystemHostNetwork::QueryAdapters() const

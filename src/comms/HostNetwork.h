@@ -12,6 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
 inline const QString UnknownAddress = QStringLiteral("unknown");
 inline const QString FallbackMACAddress = QStringLiteral("02:00:00:00:00:00");
 
@@ -36,6 +41,14 @@ public:
     virtual THostQuery QueryAdapters() const = 0;
     // Every IPv4 address of the host (loopback excluded): what the address monitor watches.
     virtual QStringList AddressList() const = 0;
+    // Calls onChange from this thread's event loop whenever the system reports a change of its
+    // adapters or their addresses, from now until destruction. False when the system cannot
+    // tell: the caller then asks at intervals.
+    virtual bool WatchChanges(std::function<void()> onChange)
+    {
+        Q_UNUSED(onChange);
+        return false;
+    }
 };
 
 QString LocalIPFromQuery(const THostQuery& query);
@@ -45,9 +58,19 @@ QString LocalAdapterFromQuery(const THostQuery& query);
 
 // The real host: interfaces that are up, running, not loopback and carry an IPv4 address,
 // in the order the operating system lists them.
+// On Linux it watches the kernel's routing messages (links and IPv4 addresses) for changes.
 class SystemHostNetwork final : public HostNetwork
 {
 public:
+    SystemHostNetwork();
+    ~SystemHostNetwork() override;
     THostQuery QueryAdapters() const override;
     QStringList AddressList() const override;
+    bool WatchChanges(std::function<void()> onChange) override;
+
+private:
+    void StopWatching();
+
+    int FWatchFd = -1;
+    std::unique_ptr<QSocketNotifier> FWatch;
 };

@@ -30,10 +30,18 @@ VexloComms::VexloComms(std::unique_ptr<HostNetwork> host, std::unique_ptr<Discov
     FMonitor.tick();
     FDiscoveryEnabled = false;
     if (timers == TimerMode::Running) {
-        FMonitorTimer = new QTimer(this);
-        FMonitorTimer->setInterval(TickIntervalMs);
-        connect(FMonitorTimer, &QTimer::timeout, this, &VexloComms::MonitorTick);
-        FMonitorTimer->start();
+        // Where the system tells of its changes, the check runs on each of them; asking every
+        // 500 ms was about a twentieth of a playing program's time.
+        FHostWatched = FHost->WatchChanges([this] {
+            FMacAge.invalidate(); // a link's hardware address may be what changed
+            MonitorTick();
+        });
+        if (!FHostWatched) {
+            FMonitorTimer = new QTimer(this);
+            FMonitorTimer->setInterval(TickIntervalMs);
+            connect(FMonitorTimer, &QTimer::timeout, this, &VexloComms::MonitorTick);
+            FMonitorTimer->start();
+        }
         FDiscoveryTimer = new QTimer(this);
         FDiscoveryTimer->setInterval(TickIntervalMs);
         connect(FDiscoveryTimer, &QTimer::timeout, this, &VexloComms::Timer1Timer);
@@ -72,9 +80,9 @@ QString VexloComms::GetLocalMACAddr() const
 {
     // Every queued message carries it: asking the system for all its adapters each time was a
     // few percent of an idle playing program. An address change (the monitor's tick, which
-    // rebinds) asks again at once; the age bounds how long a MAC swapped under the same
-    // address can go unseen.
-    if (!FMacAge.isValid() || FMacAge.hasExpired(MacMaxAgeMs)) {
+    // rebinds) asks again at once, and so does any change the system reports; without such
+    // reports, the age bounds how long a MAC swapped under the same address can go unseen.
+    if (!FMacAge.isValid() || (!FHostWatched && FMacAge.hasExpired(MacMaxAgeMs))) {
         FMacAddr = LocalMACFromQuery(FHost->QueryAdapters());
         FMacAge.start();
     }

@@ -13,7 +13,8 @@
 //                             the table, ordered by FullSerial
 //   GetLocalIPAddr()          the host's IPv4 address now, "unknown" if it has none
 //   GetLocalMACAddr()         the host's MAC now ("02:00:00:00:00:00" if the query fails); asked of
-//                             the system again after an address change or 2 s
+//                             the system again after a change it reports (or, where it reports
+//                             none, after an address change or 2 s)
 //   LocalIPAddr()             the address the module last bound to / told about
 //   GetLocalAdapterName()     the name of the adapter that address belongs to
 //   SetTrafficTap(tap)        every discovery datagram in and out is shown to tap
@@ -23,8 +24,10 @@
 //                             changed, including to and from "unknown"
 // Events are single-subscriber; an empty one is not raised.
 //
-// Time: Timer1Timer() is the 500 ms discovery tick and MonitorTick() the 500 ms address
-// check; in TimerMode::Running two QTimers call them, in TimerMode::Manual the caller does.
+// Time: Timer1Timer() is the 500 ms discovery tick and MonitorTick() the address check; in
+// TimerMode::Running a QTimer calls the tick, and the check runs whenever the host reports a
+// change of its adapters (HostNetwork::WatchChanges), or every 500 ms where it cannot; in
+// TimerMode::Manual the caller calls both.
 
 #include "comms/AddressMonitor.h"
 #include "comms/DiscoveryTransport.h"
@@ -74,7 +77,7 @@ public:
 
     // The discovery tick (every 500 ms).
     void Timer1Timer();
-    // The address monitor's check (every 500 ms).
+    // The address monitor's check (on each change the host reports, else every 500 ms).
     void MonitorTick() { FMonitor.tick(); }
     quint64 DiscoveryTicks() const { return FDiscoveryTicks; }
 
@@ -102,5 +105,6 @@ private:
     // again after any address change (see GetLocalMACAddr).
     mutable QString FMacAddr;
     mutable QElapsedTimer FMacAge;
+    bool FHostWatched = false; // the host reports its changes: no polling, no MAC age
     TTrafficTap* FTap = nullptr;
 };

@@ -33,6 +33,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void hostAddressIsTheVeth();
+    void hostReportsItsChanges();
+    void newMacSeenAtOnce();
     void tableFillsInOrder();
     void silencedUnitMarkedThenCleared();
     void simAnswersHandBuiltRequest();
@@ -41,6 +43,8 @@ private slots:
 
 private:
     bool Control(const QString& command);
+    // Runs "ip args" on the host side.
+    static bool Ip(const QStringList& args);
     // Reads the simulator's JSON lines until one satisfies the predicate.
     std::optional<QJsonObject> WaitForLine(const std::function<bool(const QJsonObject&)>& match);
     void RunCycle(VexloComms& comms, const QStringList& answering);
@@ -137,6 +141,61 @@ void TestDiscoveryLan::hostAddressIsTheVeth()
     const QString mac = LocalMACFromQuery(host.QueryAdapters());
     QCOMPARE(mac, QNetworkInterface::interfaceFromName(QStringLiteral("pfa")).hardwareAddress().toUpper());
     QVERIFY2(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch(), qPrintable(mac));
+}
+
+bool TestDiscoveryLan::Ip(const QStringList& args)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), args);
+    return ip.waitForFinished(WaitMs) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+}
+
+// The address monitor is told of changes instead of asking every 500 ms: an address coming and
+// going and a link changing each reach it, and the address list it then reads shows the change.
+void TestDiscoveryLan::hostReportsItsChanges()
+{
+    SystemHostNetwork host;
+    int reports = 0;
+    QVERIFY(host.WatchChanges([&reports] { ++reports; }));
+    const QString extra = QStringLiteral("10.231.0.77");
+    struct TStep
+    {
+        QStringList Args;
+        bool ExtraListed;
+    };
+    const TStep steps[] = {
+        {{QStringLiteral("addr"), QStringLiteral("add"), extra + QStringLiteral("/24"), QStringLiteral("dev"), QStringLiteral("pfa")}, true},
+        {{QStringLiteral("addr"), QStringLiteral("del"), extra + QStringLiteral("/24"), QStringLiteral("dev"), QStringLiteral("pfa")}, false},
+        {{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pfa"), QStringLiteral("mtu"), QStringLiteral("1400")}, false},
+        {{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pfa"), QStringLiteral("mtu"), QStringLiteral("1500")}, false},
+    };
+    for (const TStep& step : steps) {
+        QCoreApplication::processEvents();
+        reports = 0;
+        QVERIFY2(Ip(step.Args), qPrintable(step.Args.join(u' ')));
+        QTRY_VERIFY2_WITH_TIMEOUT(reports > 0, qPrintable(step.Args.join(u' ')), 2000);
+        QCOMPARE(host.AddressList().contains(extra), step.ExtraListed);
+    }
+}
+
+// Messages carry the host's MAC, kept between queries; a new one is used from the moment the
+// system reports it, not after the copy grows old.
+void TestDiscoveryLan::newMacSeenAtOnce()
+{
+    VexloComms comms(std::make_unique<SystemHostNetwork>(), std::make_unique<UdpDiscoveryTransport>(),
+                     VexloComms::TimerMode::Running);
+    const QString before = comms.GetLocalMACAddr();
+    QCOMPARE(before, QNetworkInterface::interfaceFromName(QStringLiteral("pfa")).hardwareAddress().toUpper());
+    const QString other = before == QStringLiteral("02:11:22:33:44:55") ? QStringLiteral("02:11:22:33:44:56")
+                                                                        : QStringLiteral("02:11:22:33:44:55");
+    auto setMac = [](const QString& mac) {
+        return Ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pfa"), QStringLiteral("address"), mac});
+    };
+    QVERIFY(setMac(other));
+    QTRY_COMPARE_WITH_TIMEOUT(comms.GetLocalMACAddr(), other, 1000); // the unwatched copy lived 2 s
+    QVERIFY(setMac(before));
+    QTRY_COMPARE_WITH_TIMEOUT(comms.GetLocalMACAddr(), before, 1000);
+    QCOMPARE(comms.LocalIPAddr(), FHostAddr);
 }
 
 void TestDiscoveryLan::tableFillsInOrder()
