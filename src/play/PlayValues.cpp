@@ -41,8 +41,20 @@ std::optional<qint32> ReadWholeNumber(const QString& text)
 
 std::optional<float> ReadNumber(const QString& text)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    // The default locale without group separators, made again only when the default changes:
+    // a locale with its own options is an allocation, and every gauge's value of every reply
+    // comes here.
+    thread_local QLocale base;
+    thread_local QLocale locale = [] {
+        QLocale l;
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
+    if (const QLocale now; now != base) {
+        base = now;
+        locale = now;
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    }
     bool ok = false;
     const double v = locale.toDouble(text, &ok);
     if (!ok || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))

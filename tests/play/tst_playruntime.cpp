@@ -5,6 +5,7 @@
 #include "comms/PayloadRecord.h"
 #include "play/PlayRuntime.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,8 @@ private slots:
     void oneBatchPerReply();
     void guardsKeepRepliesOff();
     void unconvertibleValuesAreSkipped();
+    void gaugeNumbersFollowTheLocale_data();
+    void gaugeNumbersFollowTheLocale();
 };
 
 void TestPlayRuntime::designWithoutWidgets()
@@ -194,6 +197,36 @@ void TestPlayRuntime::unconvertibleValuesAreSkipped()
     QCOMPARE(rig.rt.value(7).MsgNum, 1);
     QCOMPARE(rig.rt.value(6).Text, QStringLiteral("ok"));
     QCOMPARE(rig.rt.skippedValues(), quint64(2));
+}
+
+void TestPlayRuntime::gaugeNumbersFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number"); // -1: the value does not convert
+    QTest::newRow("C point") << "C" << "2.5" << 2.5;
+    QTest::newRow("C group separator refused") << "C" << "1,000" << -1.0;
+    QTest::newRow("German comma") << "de_DE" << "2,5" << 2.5;
+    QTest::newRow("German group separator refused") << "de_DE" << "1.000" << -1.0;
+    QTest::newRow("C again after German") << "C" << "3.25" << 3.25;
+}
+
+// A gauge's number is read in the program's locale, whichever it is at the time of the reply.
+void TestPlayRuntime::gaugeNumbersFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    const QLocale was;
+    QLocale::setDefault(QLocale(locale));
+    Rig rig;
+    rig.rt.applyReadback(1, Reply({{7, "7"}}));
+    if (number < 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be converted")));
+    const int skipped = rig.rt.applyReadback(2, Reply({{7, text.toLatin1().constData()}}));
+    QLocale::setDefault(was);
+    QCOMPARE(skipped, number < 0 ? 1 : 0);
+    QCOMPARE(rig.rt.value(7).Number, number < 0 ? 7.0 : number);
 }
 
 QTEST_GUILESS_MAIN(TestPlayRuntime)
