@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStaticText>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -141,6 +142,51 @@ public:
 
 private:
     bool FAppendedOnly = false;
+};
+
+// The rows' scroll bar. Its range grows with every batch of rows and it repainted each time,
+// but a handle among many rows keeps its pixels (at its least length, at the end while the view
+// follows): the bar repaints only when something it draws has moved.
+class TTrafficScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderValueChange) && FPainted && looks() == FLooks)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        FLooks = looks();
+        FPainted = true;
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // What the style draws that the range and value decide.
+    struct TLooks
+    {
+        QRect Slider, AddPage, SubPage;
+        bool AtMinimum = false, AtMaximum = false;
+        bool operator==(const TLooks&) const = default;
+    };
+    TLooks looks() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        auto rect = [&](QStyle::SubControl part) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        };
+        return {rect(QStyle::SC_ScrollBarSlider), rect(QStyle::SC_ScrollBarAddPage), rect(QStyle::SC_ScrollBarSubPage),
+                option.sliderValue == option.minimum, option.sliderValue == option.maximum};
+    }
+
+    bool FPainted = false;
+    TLooks FLooks;
 };
 
 // The counters line: plain text, wrapped at the label's width, selectable with the mouse and
@@ -521,6 +567,7 @@ TTrafficPage::TTrafficPage(TTrafficMonitor& monitor, QWidget* parent)
     Table->setObjectName(QStringLiteral("TrafficTable"));
     Table->setModel(FProxy);
     Table->setItemDelegate(new TTrafficDelegate(Table));
+    Table->setVerticalScrollBar(new TTrafficScrollBar(Qt::Vertical, Table));
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setWordWrap(false);
     Table->setAlternatingRowColors(true);

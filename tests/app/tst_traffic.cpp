@@ -189,9 +189,10 @@ struct ModelSignals
 
 // The table's viewport as the window shows it, against the same viewport painted afresh: rows
 // taken in without repainting the rows already shown must leave no stale pixels.
-QString ScreenDiffersFromRepaint(QTableView* table)
+// Whether the widget on screen differs from a fresh paint of it (the table's rows, its scroll
+// bar).
+QString ScreenDiffersFromRepaint(QWidget* port)
 {
-    QWidget* port = table->viewport();
     QTest::qWait(50); // the view's delayed layout, then the paint it asks for
     const QPoint at = port->mapTo(port->window(), QPoint(0, 0));
     const QImage shown = port->screen()
@@ -797,14 +798,19 @@ void TestTraffic::rowsTakenInPaintAsARepaint()
     d.Page->Table->selectRow(0); // scrolls to it
     QScrollBar* bar = d.Page->Table->verticalScrollBar();
     bar->setValue(scrolledUp ? bar->maximum() / 2 : bar->maximum());
-    QString diff = ScreenDiffersFromRepaint(d.Page->Table);
+    QString diff = ScreenDiffersFromRepaint(d.Page->Table->viewport());
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     const int value = d.Page->Table->verticalScrollBar()->value();
     for (int i = 0; i < 3; ++i) { // batch after batch, as the refresh timer takes them in
         d.feed(then);
         d.Page->refresh();
-        diff = ScreenDiffersFromRepaint(d.Page->Table);
+        diff = ScreenDiffersFromRepaint(d.Page->Table->viewport());
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("batch %1: %2").arg(i).arg(diff)));
+        // The bar repaints only when its handle moves: it must never show a stale one.
+        if (bar->isVisible()) {
+            diff = ScreenDiffersFromRepaint(bar);
+            QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("scroll bar, batch %1: %2").arg(i).arg(diff)));
+        }
     }
     if (scrolledUp)
         QVERIFY(bar->value() <= value); // left where the user reads (rows that went move it up)
