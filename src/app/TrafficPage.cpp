@@ -155,9 +155,20 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if ((change == SliderRangeChange || change == SliderValueChange) && FPainted && looks() == FLooks)
+        // A new range comes before the value that follows the end, and the view sets the steps
+        // again at every layout: what shows is judged once they are all done.
+        if (change == SliderOrientationChange || !FPainted) {
+            QScrollBar::sliderChange(change);
             return;
-        QScrollBar::sliderChange(change);
+        }
+        if (FCheckPending)
+            return;
+        FCheckPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FCheckPending = false;
+            if (looks() != FLooks)
+                update();
+        }, Qt::QueuedConnection);
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -186,7 +197,8 @@ private:
     }
 
     bool FPainted = false;
-    TLooks FLooks;
+    bool FCheckPending = false;
+    TLooks FLooks; // as last painted
 };
 
 // The counters line: plain text, wrapped at the label's width, selectable with the mouse and

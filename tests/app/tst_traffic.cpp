@@ -241,6 +241,8 @@ private slots:
     void countersShowWholeAtAnyWidth_data();
     void countersShowWholeAtAnyWidth();
     void countersAreSelectedAndCopied();
+    void scrollBarRepaintsOnlyWhenItsHandleMoves_data();
+    void scrollBarRepaintsOnlyWhenItsHandleMoves();
 };
 
 void TestTraffic::scriptedSessionRows()
@@ -889,6 +891,44 @@ void TestTraffic::countersAreSelectedAndCopied()
     QCOMPARE(copied(), QStringLiteral("Messages"));
     QTest::keyClick(counters, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(copied(), d.Page->countersText());
+}
+
+void TestTraffic::scrollBarRepaintsOnlyWhenItsHandleMoves_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<bool>("repaints");
+    QTest::newRow("a few screens of rows: the handle shrinks") << 40 << true;
+    QTest::newRow("thousands of rows: the handle stays") << 5000 << false;
+}
+
+void TestTraffic::scrollBarRepaintsOnlyWhenItsHandleMoves()
+{
+    QFETCH(int, first);
+    QFETCH(bool, repaints);
+    LoneDrawer d;
+    QVERIFY(QTest::qWaitForWindowExposed(&d.Window));
+    d.feed(first);
+    d.Page->open();
+    QScrollBar* bar = d.Page->Table->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QTest::qWait(50);
+    struct TPaintCount : QObject
+    {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    bar->installEventFilter(&count);
+    d.feed(1);
+    d.Page->refresh();
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), bar->maximum()); // still following the end
+    QCOMPARE(count.Paints > 0, repaints);
+    const QString diff = ScreenDiffersFromRepaint(bar);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
 QTEST_MAIN(TestTraffic)
