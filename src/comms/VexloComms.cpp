@@ -7,6 +7,7 @@
 namespace {
 constexpr int TickIntervalMs = 500;
 constexpr int MacMaxAgeMs = 2000;
+constexpr int HostChangeGatherMs = 50;
 }
 
 VexloComms::VexloComms(QObject* parent)
@@ -34,9 +35,17 @@ VexloComms::VexloComms(std::unique_ptr<HostNetwork> host, std::unique_ptr<Discov
         // 500 ms was about a twentieth of a playing program's time.
         FHostWatched = FHost->WatchChanges([this] {
             FMacAge.invalidate(); // a link's hardware address may be what changed
-            MonitorTick();
+            if (!FHostChangedTimer->isActive())
+                FHostChangedTimer->start();
         });
-        if (!FHostWatched) {
+        if (FHostWatched) {
+            // One change (an address, a DHCP renewal) comes as a burst of reports: they are
+            // checked together, a moment after the first.
+            FHostChangedTimer = new QTimer(this);
+            FHostChangedTimer->setSingleShot(true);
+            FHostChangedTimer->setInterval(HostChangeGatherMs);
+            connect(FHostChangedTimer, &QTimer::timeout, this, &VexloComms::MonitorTick);
+        } else {
             FMonitorTimer = new QTimer(this);
             FMonitorTimer->setInterval(TickIntervalMs);
             connect(FMonitorTimer, &QTimer::timeout, this, &VexloComms::MonitorTick);
@@ -55,6 +64,7 @@ VexloComms::~VexloComms()
 {
     if (FDiscoveryTimer) FDiscoveryTimer->stop();
     if (FMonitorTimer) FMonitorTimer->stop();
+    if (FHostChangedTimer) FHostChangedTimer->stop();
     FTransport->OnDatagram = nullptr;
     FTransport->Deactivate();
     FTable.Clear();

@@ -98,6 +98,7 @@ private:
     AddressMonitor FMonitor;
     QTimer* FDiscoveryTimer = nullptr;
     QTimer* FMonitorTimer = nullptr;
+    QTimer* FHostChangedTimer = nullptr; // gathers a burst of reported changes into one check
     bool FDiscoveryEnabled = false;
     quint64 FDiscoveryTicks = 0;
     QString FLocalIPAddr;

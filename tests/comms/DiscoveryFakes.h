@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 class FakeHostNetwork final : public HostNetwork
 {
 public:
@@ -28,6 +30,17 @@ public:
         return Query;
     }
     QStringList AddressList() const override { return Addresses; }
+
+    // With Reports on, the fake tells of its changes as a system that can does: the test calls
+    // Changed() after changing it.
+    bool Reports = false;
+    std::function<void()> Changed;
+    bool WatchChanges(std::function<void()> onChange) override
+    {
+        if (!Reports) return false;
+        Changed = std::move(onChange);
+        return true;
+    }
 };
 
 class FakeDiscoveryTransport final : public DiscoveryTransport

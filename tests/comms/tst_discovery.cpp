@@ -99,6 +99,7 @@ private slots:
     void macAskedOncePerAddressChange();
     void addressMonitorCountsChanges();
     void runningTimersDriveTheTicks();
+    void reportedChangesReplaceThePolling();
 };
 
 void TestDiscovery::addressToRequest_data()
@@ -559,6 +560,49 @@ void TestDiscovery::runningTimersDriveTheTicks()
     // Manual mode has no timers at all.
     Harness h;
     QVERIFY(h.Comms->findChildren<QTimer*>().isEmpty());
+}
+
+// A host that reports its changes is not asked every 500 ms: a report is checked a moment
+// later (a burst of them once), and the MAC is asked again after a report, not by age.
+void TestDiscovery::reportedChangesReplaceThePolling()
+{
+    auto host = std::make_unique<FakeHostNetwork>();
+    host->SetAddress(QStringLiteral("192.168.1.20"));
+    host->Reports = true;
+    FakeHostNetwork* hostPtr = host.get();
+    auto transport = std::make_unique<FakeDiscoveryTransport>();
+    FakeDiscoveryTransport* transportPtr = transport.get();
+    VexloComms comms(std::move(host), std::move(transport), VexloComms::TimerMode::Running);
+    QVERIFY(hostPtr->Changed);
+    QStringList changes;
+    comms.OnIPAddressChange = [&changes](QObject*, const QString& a) { changes << a; };
+    int repeating = 0;
+    for (QTimer* t : comms.findChildren<QTimer*>())
+        repeating += t->isActive() && !t->isSingleShot();
+    QCOMPARE(repeating, 1); // the discovery tick only
+
+    QCOMPARE(comms.GetLocalMACAddr(), QStringLiteral("AA:BB:CC:00:11:22"));
+    const int queries = hostPtr->AdapterQueries;
+    hostPtr->SetAddress(QStringLiteral("192.168.1.21"), QStringLiteral("11:22:33:44:55:66"));
+    const int binds = transportPtr->Binds;
+    for (int i = 0; i < 3; ++i) // a burst
+        hostPtr->Changed();
+    QCOMPARE(comms.GetLocalMACAddr(), QStringLiteral("11:22:33:44:55:66")); // asked at once
+    QTRY_COMPARE(changes, QStringList{QStringLiteral("192.168.1.21")});
+    QTest::qWait(100);
+    QCOMPARE(transportPtr->Binds, binds + 1); // one check for the burst
+    QCOMPARE(changes.size(), 1);
+
+    // No report, no new query, however old the MAC.
+    QCOMPARE(comms.GetLocalMACAddr(), QStringLiteral("11:22:33:44:55:66"));
+    const int asked = hostPtr->AdapterQueries;
+    QVERIFY(asked > queries);
+    hostPtr->SetAddress(QStringLiteral("192.168.1.21"), QStringLiteral("66:55:44:33:22:11"));
+    QTest::qWait(2100);
+    QCOMPARE(comms.GetLocalMACAddr(), QStringLiteral("11:22:33:44:55:66"));
+    QCOMPARE(hostPtr->AdapterQueries, asked);
+    hostPtr->Changed();
+    QCOMPARE(comms.GetLocalMACAddr(), QStringLiteral("66:55:44:33:22:11"));
 }
 
 QTEST_GUILESS_MAIN(TestDiscovery)
