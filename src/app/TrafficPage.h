@@ -11,6 +11,9 @@
 //                                 paused, so a closed view costs nothing and signals nothing.
 //   TTrafficPage(monitor, parent) the drawer; QueueDepth is asked for the counters line.
 //     Table, Filter, PauseButton, ClearButton, CountersLabel
+//                                 (the counters: selectable with the mouse, copied with the
+//                                 copy key or its menu; a selection keeps its place while the
+//                                 numbers change)
 //     refresh()                   sync the rows and the counters now (the page does it every
 //                                 500 ms while open). Rows added at the end repaint only
 //                                 themselves; the counters line relays the drawer out only when
