@@ -1,20 +1,74 @@
 #include "controls/FMXTextBox.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <memory>
+
+namespace {
+struct TTextKey
+{
+    QString Text;
+    float FontSize;
+    qreal Width;
+    bool operator==(const TTextKey&) const = default;
+};
+
+size_t qHash(const TTextKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.FontSize, k.Width);
+}
+
+std::shared_ptr<QTextLayout> NewLayout()
+{
+    auto layout = std::make_shared<QTextLayout>();
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    // Keeps the shaped glyphs after the layout for drawing (else drawing shapes again).
+    layout->setCacheEnabled(true);
+    return layout;
+}
+
+// The text laid out at that font size (`font`, its pixel font) and width, shared by every text
+// box on this thread that shows it while any of them does: one variable shown in several boxes,
+// or a value several boxes take turns at, is shaped once. Only the boxes hold the layouts.
+std::shared_ptr<QTextLayout> SharedLayout(const QString& text, float fontSize, qreal width, const QFont& font)
+{
+    static thread_local QHash<TTextKey, std::weak_ptr<QTextLayout>> shown;
+    const TTextKey key{text, fontSize, width};
+    std::weak_ptr<QTextLayout>& slot = shown[key];
+    if (std::shared_ptr<QTextLayout> kept = slot.lock())
+        return kept;
+    std::shared_ptr<QTextLayout> layout = NewLayout();
+    layout->setText(text);
+    layout->setFont(font);
+    layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    slot = layout;
+    // Texts no box shows any more leave the table now and then.
+    if (shown.size() > 1024)
+        shown.removeIf([](const auto& entry) { return entry.value().expired(); });
+    return layout;
+}
+} // namespace
 
 TFMXTextBox::TFMXTextBox(QGraphicsItem* parent)
     : TFacedControl(parent)
 {
     resize(50, 25);
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (TLaidOut& l : FLaidOut) {
-        l.Layout.setTextOption(option);
-        // Keeps the shaped glyphs after the layout for drawing (else drawing shapes again).
-        l.Layout.setCacheEnabled(true);
-    }
+    for (TLaidOut& l : FLaidOut)
+        l.Layout = NewLayout();
 }
 
 QRectF TFMXTextBox::TextRect() const
@@ -56,27 +110,15 @@ void TFMXTextBox::PrepareLayout()
     l.Text = wanted;
     l.FontSize = size;
     l.Width = width;
-    l.Layout.setText(wanted);
-    if (!drawn)
+    if (!drawn) {
+        l.Layout = NewLayout(); // no lines
         return;
+    }
     if (FFontSize != size) {
         FFont = PixelFont(size);
         FFontSize = size;
     }
-    // Set only when it differs: the layout keeps what it resolved for the font it has.
-    if (!(l.Layout.font() == FFont))
-        l.Layout.setFont(FFont);
-    l.Layout.beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine line = l.Layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    l.Layout.endLayout();
+    l.Layout = SharedLayout(wanted, size, width, FFont);
 }
 
 QRectF TFMXTextBox::LaidOutArea() const

@@ -11,6 +11,7 @@
 #include "controls/FacedControl.h"
 
 #include <QTextLayout>
+#include <memory>
 
 class TFMXTextBox : public TFacedControl<TFMXControl>
 {
@@ -37,15 +38,14 @@ private:
     QRectF LaidOutArea() const;
 
     // The current text's layout.
-    QTextLayout& Layout() { return FLaidOut[FCurrent].Layout; }
-    const QTextLayout& Layout() const { return FLaidOut[FCurrent].Layout; }
+    const QTextLayout& Layout() const { return *FLaidOut[FCurrent].Layout; }
 
     float FUpdateInterval = 0;
     // The last few texts shown, laid out and shaped: a value that comes back (a state shown as
     // text, a reading that goes up and down) is drawn without shaping it again.
     struct TLaidOut
     {
-        QTextLayout Layout;
+        std::shared_ptr<QTextLayout> Layout; // shared with boxes showing the same text
         QString Text;
         float FontSize = 0;
         qreal Width = -1;

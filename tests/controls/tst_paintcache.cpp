@@ -564,6 +564,8 @@ private slots:
     void returnedTextDrawsAsNew();
     void neighbourGetsItsOwnPicture_data();
     void neighbourGetsItsOwnPicture();
+    void textShownByAnotherBoxDrawsAsItsOwn_data();
+    void textShownByAnotherBoxDrawsAsItsOwn();
     void cleanup() { TLayerImage::Bypass = false; }
 };
 
@@ -732,6 +734,39 @@ void TestPaintCache::neighbourGetsItsOwnPicture()
     // A third like the first, after both: the first's look again.
     TStage third(c.make(), c.w, c.h, Placements[placement]);
     COMPARE_PICTURES(third.Paint(false), firstDirect);
+}
+
+// Text boxes showing the same text share its layout. A box whose text another box shows at
+// another font size or width draws it as it does once that other box is gone.
+void TestPaintCache::textShownByAnotherBoxDrawsAsItsOwn_data()
+{
+    QTest::addColumn<float>("otherFontSize");
+    QTest::addColumn<float>("otherWidth");
+    QTest::newRow("the same box") << 14.0f << 78.0f;
+    QTest::newRow("another font size") << 20.0f << 78.0f;
+    QTest::newRow("another width, wraps elsewhere") << 14.0f << 50.0f;
+}
+
+void TestPaintCache::textShownByAnotherBoxDrawsAsItsOwn()
+{
+    QFETCH(float, otherFontSize);
+    QFETCH(float, otherWidth);
+    const QString text = QStringLiteral("pump 2 running");
+    auto other = std::make_unique<TStage>(TextBox(text), otherWidth, 70, Placements[0]);
+    static_cast<TFMXTextBox*>(other->Item())->SetFontSize(otherFontSize);
+    other->Paint(false);
+    TStage box(TextBox(text), 78, 70, Placements[0]);
+    const QImage beside = box.Paint(false);
+    other.reset();
+    // A new text and back: the box lays it out again, now with no other box showing it.
+    auto* t = static_cast<TFMXTextBox*>(box.Item());
+    t->SetText(QStringLiteral("a"));
+    for (const char* step : {"b", "c", "d", "e"}) {
+        t->SetText(QString::fromLatin1(step));
+        box.Paint(false);
+    }
+    t->SetText(text);
+    COMPARE_PICTURES(box.Paint(false), beside);
 }
 
 QTEST_MAIN(TestPaintCache)
