@@ -194,12 +194,9 @@ bool TFMXGraph::RasterCurve(QPainter* painter, std::span<const QLineF> segments)
         scale = std::fabs(T.m12());
     if (!(scale > 0))
         return false;
-    // The picture is placed with the world transform reset; what remains (the device pixel
-    // ratio, the place in the window) must map it onto whole device pixels.
-    bool invertible = false;
-    const QTransform world = painter->worldTransform();
-    const QTransform base = world.inverted(&invertible) * T;
-    if (!invertible || base.type() > QTransform::TxScale || base.m11() != base.m22() || !(base.m11() > 0))
+    // The picture is placed with the world transform reset, through what remains.
+    QTransform base;
+    if (!PixelBase(painter, base))
         return false;
 
     // The segments follow from the points, the size, the axes and the transform.
@@ -224,6 +221,7 @@ bool TFMXGraph::RasterCurve(QPainter* painter, std::span<const QLineF> segments)
     if (FCurve.Size().isEmpty())
         return true;
     const QTransform toLogical = base.inverted();
+    const QTransform world = painter->worldTransform();
     painter->setWorldTransform(QTransform());
     painter->drawImage(toLogical.mapRect(QRectF(FCurve.Origin(), FCurve.Size())), FCurve.Image(),
                        QRectF(QPointF(0, 0), FCurve.Size()));

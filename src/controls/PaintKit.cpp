@@ -68,11 +68,9 @@ bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
     const QTransform& T = painter->deviceTransform();
     if (!device || !AxisAligned(painter))
         return false;
-    // What remains of the device transform without the world transform: the widget's place
-    // in its window and the device pixel ratio. The copy is placed through it.
-    bool invertible = false;
-    const QTransform base = painter->worldTransform().inverted(&invertible) * T;
-    if (!invertible || base.type() > QTransform::TxScale || base.m11() != base.m22() || !(base.m11() > 0))
+    // The copy is placed through the base.
+    QTransform base;
+    if (!PixelBase(painter, base))
         return false;
     const QRectF r = T.mapRect(bounds);
     if (!(r.width() > 0 && r.height() > 0 && r.width() < MaxLayerSide && r.height() < MaxLayerSide)
@@ -95,7 +93,7 @@ bool TLayerImage::Current() const
         && FPreparedDpiX == FImage.logicalDpiX() && FPreparedDpiY == FImage.logicalDpiY();
 }
 
-void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
+void TLayerImage::Begin(QPainter& canvas)
 {
     // An image shared with equal controls is left to them rather than copied and overwritten.
     if (FImage.size() != FPreparedSize || !FImage.isDetached())
@@ -110,7 +108,6 @@ void TLayerImage::Begin(const QPainter* painter, QPainter& canvas)
     canvas.setRenderHints(FHints);
     canvas.setTransform(FPrepared);
     FTransform = FPrepared;
-    FKeptHints = FHints;
     FValid = true;
 }
 
@@ -131,7 +128,6 @@ void TLayerImage::Adopt(const TKept& kept)
 {
     FImage = kept.Image;
     FTransform = kept.Transform;
-    FKeptHints = kept.Hints;
     FValid = true;
 }
 
@@ -155,6 +151,13 @@ void TLayerImage::BlitPart(QPainter* painter, const QRectF& part) const
     painter->setWorldTransform(QTransform());
     painter->drawImage(FToLogical.map(QPointF(FOrigin + pixels.topLeft())), FImage, QRectF(pixels));
     painter->setWorldTransform(world);
+}
+
+bool PixelBase(const QPainter* painter, QTransform& base)
+{
+    bool invertible = false;
+    base = painter->worldTransform().inverted(&invertible) * painter->deviceTransform();
+    return invertible && base.type() <= QTransform::TxScale && base.m11() == base.m22() && base.m11() > 0;
 }
 
 bool AxisAligned(const QPainter* painter)

@@ -11,7 +11,6 @@
 #include <QPen>
 #include <QTransform>
 
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,12 +82,12 @@ protected:
     // True when the kept image was painted for the placement Prepare worked out.
     bool Current() const;
     // Starts painting the kept image anew (cleared) for that placement.
-    void Begin(const QPainter* painter, QPainter& canvas);
+    void Begin(QPainter& canvas);
     void End(QPainter& canvas);
     // Copies the kept image onto its device pixels.
     void Blit(QPainter* painter) const;
-    // The kept image as painted; Adopt takes one that Fits as this one's.
-    TKept Kept() const { return {FImage, FTransform, FKeptHints}; }
+    // The kept image as painted at this paint; Adopt takes one that Fits as this one's.
+    TKept Kept() const { return {FImage, FTransform, FHints}; }
     void Adopt(const TKept& kept);
 
 public:
@@ -106,8 +105,7 @@ private:
     QPoint FOrigin;           // device pixel of the image's top left corner
     QTransform FToLogical;    // device pixels to logical coordinates with the world transform reset
     qreal FRatio = 1;
-    QPainter::RenderHints FHints;     // the painter's hints at this paint (the kept image's at Begin)
-    QPainter::RenderHints FKeptHints;
+    QPainter::RenderHints FHints; // the painter's at this paint
     bool FValid = false;
 };
 
@@ -176,6 +174,10 @@ private:
 // True when r's edges fall on whole device pixels (a layer whose fill and outline overlap
 // along an edge that cuts pixels is not exact).
 bool OnWholePixels(const QPainter* painter, const QRectF& r);
+// What the painter's device transform adds to its world transform (the place in the window and
+// the device pixel ratio), when that is a scale alike both ways: a picture in device pixels is
+// placed through it with the world transform reset. False, base unspecified, otherwise.
+bool PixelBase(const QPainter* painter, QTransform& base);
 // True when the painter's transform turns by a multiple of 90 degrees (or not at all), so a
 // local rectangle lands on a device rectangle.
 bool AxisAligned(const QPainter* painter);
@@ -183,9 +185,9 @@ bool AxisAligned(const QPainter* painter);
 // device pixel; for AxisAligned painters whose local origin lies on a whole device pixel.
 qreal SnapToDevicePixel(const QPainter* painter, qreal v, bool alongY);
 
-// With a Tag, the kept image comes from (and goes to) the layer's TLayerPool when this control
-// has none for the key: equal controls share it.
-template <class Key, class Tag = void>
+// The kept image comes from (and goes to) the layer's TLayerPool when this control has none for
+// the key: equal controls share it.
+template <class Key, class Tag>
 class TLayerCache : public TLayerImage
 {
 public:
@@ -208,16 +210,15 @@ public:
         if (!exact || !Prepare(painter, bounds))
             return false;
         if (!Current() || !(FKey == key)) {
-            if constexpr (std::is_void_v<Tag>) {
-                Paint(painter, paintLayer);
+            TLayerPool<Key, Tag>& pool = TLayerPool<Key, Tag>::Local();
+            if (const TKept* kept = pool.Find(*this, key)) {
+                Adopt(*kept);
             } else {
-                TLayerPool<Key, Tag>& pool = TLayerPool<Key, Tag>::Local();
-                if (const TKept* kept = pool.Find(*this, key)) {
-                    Adopt(*kept);
-                } else {
-                    Paint(painter, paintLayer);
-                    pool.Add(key, Kept());
-                }
+                QPainter canvas;
+                Begin(canvas);
+                paintLayer(&canvas);
+                End(canvas);
+                pool.Add(key, Kept());
             }
             FKey = key;
         }
@@ -231,21 +232,13 @@ public:
     }
 
 private:
-    template <class F>
-    void Paint(QPainter* painter, F& paintLayer)
-    {
-        QPainter canvas;
-        Begin(painter, canvas);
-        paintLayer(&canvas);
-        End(canvas);
-    }
     Key FKey{};
 };
 
 // A few kept images of one layer for the few looks a control flips between while playing (a
 // lamp on and off): a flip copies the other image instead of painting it anew. A look not
 // kept replaces the one least recently shown.
-template <class Key, int N, class Tag = void>
+template <class Key, int N, class Tag>
 class TLayerSlots
 {
 public:
