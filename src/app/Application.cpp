@@ -24,7 +24,6 @@
 #include <QFontDatabase>
 #include <QGraphicsView>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 

@@ -20,7 +20,7 @@ QSettings ProgramSettings() { return QSettings(QStringLiteral("Kestrune"), QStri
 } // namespace
 
 THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QString& dataFolder,
-                               QWidget* settingsPanel, IDialogs& dialogs)
+                               IDialogs& dialogs)
     : QObject(&window), FWindow(window), FRuntime(runtime), FDialogs(dialogs), FDataFolder(dataFolder)
 {
     FSettings = THistorySettings::read(ProgramSettings());
@@ -67,7 +67,6 @@ THistoryWiring::THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QSt
     connect(&runtime, &TPlayRuntime::playStarted, this, &THistoryWiring::designChanged);
     designChanged();
 
-    if (settingsPanel) AddSwitchTo(settingsPanel);
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window);
     connect(key, &QShortcut::activated, this, [this] { FPage.isOpen() ? FPage.close() : FPage->open(); });
 }

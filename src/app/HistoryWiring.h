@@ -25,11 +25,10 @@ class TPlayRuntime;
 class THistoryWiring : public QObject
 {
 public:
-    THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QString& dataFolder,
-                   QWidget* settingsPanel, IDialogs& dialogs);
+    THistoryWiring(QWidget& window, TPlayRuntime& runtime, const QString& dataFolder, IDialogs& dialogs);
     ~THistoryWiring() override;
-    // The "Record history" switch and the "History" button, as rows of the settings panel
-    // (when it is built: with the window if given there).
+    // The "Record history" switch and the "History" button, as rows of the settings page's
+    // panel (when the page is built).
     void AddSwitchTo(QWidget* panel);
 
     // The History drawer, built when first needed (this builds it).

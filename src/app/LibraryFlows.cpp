@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 void TMainFormSink::setAppName(const QString& name) { FForm.Fields().SetAppName(name); }
 

@@ -39,15 +39,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QFrame>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -390,7 +385,7 @@ void TMainForm::WireDesigner()
     FollowWindowTitle(*this);
 }
 
-void TMainForm::WireSettingsPage()
+void TMainForm::WireSettingsFields()
 {
     connect(FFields, &TSettingsFields::updateIntervalChanged, this, [this](double v) { FLink->setUpdateInterval(v); });
     // A preference of the program, kept where a deployment can preset it
@@ -462,7 +457,7 @@ void TMainForm::WireComms()
     connect(FRuntime, &TPlayRuntime::noted, FTraffic, &TTrafficMonitor::note);
     connect(FRuntime, &TPlayRuntime::failed, this, [](const QString& message) { ReportError(message); });
     // The history records this runtime; its switch, button and drawer live in THistoryWiring.
-    FHistory = new THistoryWiring(*this, *FRuntime, FDataFolder, nullptr, *FDialogs);
+    FHistory = new THistoryWiring(*this, *FRuntime, FDataFolder, *FDialogs);
     // Records name controls by their index in the played design.
     FTraffic->setControlLookup([this](int index) {
         TTrafficControl c;
@@ -507,7 +502,7 @@ void TMainForm::FormCreate()
     FCommsLossIndicator->hide();
     resize(width(), StartHeight);
     WireComms();
-    WireSettingsPage();
+    WireSettingsFields();
     WireDesigner();
     // Start-up fills the design field by field: its history starts with the result.
     TDesignUndo::THold freshHistory(FDesigner->Undo());

@@ -120,7 +120,11 @@ public:
     // settings page's "Traffic" button).
     TTrafficMonitor& Traffic() const { return *FTraffic; }
     TTrafficPage* TrafficPage() const { return FTrafficPage.get(); }
-    QPushButton* TrafficButton() const { return FSettingsPage.get() ? FTrafficButton : nullptr; }
+    QPushButton* TrafficButton() const
+    {
+        FSettingsPage.get(); // the button is built with the page
+        return FTrafficButton;
+    }
     TSettingsPage* Settings() const { return FSettingsPage.get(); }
     // What the settings page shows, held whether or not the page is built.
     TSettingsFields& Fields() const { return *FFields; }
@@ -229,7 +233,7 @@ private:
     void LeaveTestMode();
     void WireComms();
     void WireDesigner();
-    void WireSettingsPage();
+    void WireSettingsFields();
 
     QString FAppParam;
     std::function<const TPreloadedApp*()> FPreloadedApp; // taken by the first LoadApp

@@ -4,7 +4,6 @@
 #include "app/LibraryFlows.h"
 #include "app/MainForm.h"
 #include "app/SettingsFields.h"
-#include "app/SettingsPage.h"
 #include "core/WindowState.h"
 #include "designer/DesignUndo.h"
 #include "designer/Designer.h"
@@ -12,11 +11,8 @@
 #include "library/Library.h"
 #include "library/PreloadedApp.h"
 
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <algorithm>
 
 namespace {
@@ -92,8 +88,7 @@ void TMainForm::LoadApp(const QString& name)
     try {
         // What start-up read ahead serves once, if the library still holds what it read.
         const TPreloadedApp* preloaded = FPreloadedApp ? std::exchange(FPreloadedApp, nullptr)() : nullptr;
-        FLibraryFile->Refresh();
-        if (preloaded && preloaded->Name == name && preloaded->LibraryText == FLibraryFile->text())
+        if (preloaded && preloaded->Serves(name, *FLibraryFile))
             message = preloaded->ReplayInto(sink);
         else
             message = FLibraryFile->LoadAppFromLibrary(name, sink);

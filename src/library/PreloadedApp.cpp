@@ -18,6 +18,14 @@ TPreloadedApp PreloadApp(const QString& folder, const QString& name)
     return app;
 }
 
+bool TPreloadedApp::Serves(const QString& name, const TLibrary& library) const
+{
+    if (name != Name)
+        return false;
+    library.Refresh();
+    return LibraryText == library.text();
+}
+
 QString TPreloadedApp::ReplayInto(TAppSink& sink) const
 {
     if (!Message.isEmpty() && !Failed)

@@ -5,6 +5,8 @@
 //
 //   PreloadApp(folder, name)   reads the library in folder (nothing written) and the first APP
 //                              of that name, as LoadAppFromLibrary would; any thread.
+//   TPreloadedApp::Serves(name, library)  whether it is that APP as the library holds it now
+//                              (the library reads its file again when it changed).
 //   TPreloadedApp::ReplayInto(sink)  feeds it to a sink that goes on past refused values, as
 //                              loading it there would have: returns LoadAppFromLibrary's answer
 //                              ("" when loaded) and throws its TLibraryError.
@@ -13,6 +15,8 @@
 
 #include <QString>
 #include <QStringList>
+
+class TLibrary;
 
 struct TPreloadedApp
 {
@@ -32,6 +36,7 @@ struct TPreloadedApp
         }
     } Read;
 
+    bool Serves(const QString& name, const TLibrary& library) const;
     QString ReplayInto(TAppSink& sink) const;
 };
 
