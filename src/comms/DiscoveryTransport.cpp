@@ -1,6 +1,7 @@
 #include "comms/DiscoveryTransport.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 UdpDiscoveryTransport::UdpDiscoveryTransport(QObject* parent)
@@ -8,6 +9,11 @@ UdpDiscoveryTransport::UdpDiscoveryTransport(QObject* parent)
     , FDiscovery(new QUdpSocket(this))
     , FSecond(new QUdpSocket(this))
 {
+    // Units are found on the local network, never through a proxy. Left to its default, the
+    // first bind asks the system's proxy configuration, which starts a resolver thread and
+    // waits for it (5 ms at start-up), and every later bind waits on that thread again.
+    FDiscovery->setProxy(QNetworkProxy::NoProxy);
+    FSecond->setProxy(QNetworkProxy::NoProxy);
     connect(FDiscovery, &QUdpSocket::readyRead, this, &UdpDiscoveryTransport::ReadDiscovery);
     connect(FSecond, &QUdpSocket::readyRead, this, &UdpDiscoveryTransport::DrainSecond);
 }

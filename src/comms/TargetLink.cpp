@@ -4,6 +4,7 @@
 #include "core/DesignModel.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -403,6 +404,7 @@ bool TUdpLinkTransport::bind(const QString& localAddr)
     if (addr.isNull())
         return false;
     FSocket = std::make_unique<QUdpSocket>();
+    FSocket->setProxy(QNetworkProxy::NoProxy); // a unit on the LAN: no proxy to ask about
     connect(FSocket.get(), &QUdpSocket::readyRead, this, &TUdpLinkTransport::readPending);
     if (!FSocket->bind(addr, 0)) {
         FSocket.reset();

@@ -5,6 +5,7 @@
 
 #include "comms/DiscoveryDatagram.h"
 #include "comms/LinkFrame.h"
+#include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 
 #include <QDateTime>
@@ -15,8 +16,10 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -37,6 +40,7 @@ private slots:
     void newMacSeenAtOnce();
     void tableFillsInOrder();
     void silencedUnitMarkedThenCleared();
+    void unitsReachedDirectlyPastAProxy();
     void simAnswersHandBuiltRequest();
     void simAnswersHandBuiltMessage();
     void simDelaysAndDrops();
@@ -231,6 +235,34 @@ void TestDiscoveryLan::tableFillsInOrder()
     QVERIFY(seen);
     QCOMPARE(seen->value("host").toString(), FHostAddr);
     QCOMPARE(seen->value("to").toString(), QStringLiteral("255.255.255.255:30303"));
+}
+
+// A proxy, set for the program or found in the system's configuration, is for reaching the
+// internet: units on the LAN are found and spoken to directly.
+void TestDiscoveryLan::unitsReachedDirectlyPastAProxy()
+{
+    // Nothing listens there: a socket that went through the proxy could neither bind nor send.
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 9));
+    const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy()); });
+
+    VexloComms comms(std::make_unique<SystemHostNetwork>(), std::make_unique<UdpDiscoveryTransport>(),
+                     VexloComms::TimerMode::Manual);
+    QVERIFY(comms.SendDiscoveryRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(comms.GetUnitCount(), 3, WaitMs);
+
+    TUdpLinkTransport link;
+    QByteArray received;
+    link.setReceiver([&](const QByteArray& d, const QHostAddress&, quint16) { received = d; });
+    QVERIFY(link.bind(FHostAddr));
+    QUdpSocket peer;
+    peer.setProxy(QNetworkProxy::NoProxy);
+    QVERIFY(peer.bind(QHostAddress(FHostAddr), 0));
+    QVERIFY(link.send("ping", FHostAddr, peer.localPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingDatagrams(), WaitMs);
+    QCOMPARE(peer.receiveDatagram().data(), QByteArray("ping"));
+    peer.writeDatagram("pong", QHostAddress(FHostAddr), link.localPort());
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("pong"), WaitMs);
 }
 
 void TestDiscoveryLan::silencedUnitMarkedThenCleared()
