@@ -66,9 +66,11 @@ void TFMXLinearGauge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     layout.halfThumb = 0;
     layout.tickColor = OutlineColor();
     layout.labelEnds = false;
-    FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
-        clip(p);
-        PaintScale(p, layout);
-    });
+    // Equal gauges share the scale: only the first works out whether its labels overlap.
+    FScaleLayer.DrawIfExact(painter, boundingRect(), LayerKey(layout, false), [&] { return ScaleIsDisjoint(layout); },
+                            [&](QPainter* p) {
+                                clip(p);
+                                PaintScale(p, layout);
+                            });
     painter->setOpacity(opacity);
 }

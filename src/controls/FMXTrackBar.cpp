@@ -175,10 +175,11 @@ void TFMXTrackBar::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
                 FillRect(painter, inset, FProgressBrush.Get(ProgressFillColor));
                 StrokeRect(painter, inset, FProgressPen.Get(ProgressOutlineColor, 1));
             }
-            FScaleLayer.Draw(painter, boundingRect(), LayerKey(layout, false), ScaleIsDisjoint(layout), [&](QPainter* p) {
-                clip(p);
-                PaintScale(p, layout);
-            });
+            FScaleLayer.DrawIfExact(painter, boundingRect(), LayerKey(layout, false),
+                                    [&] { return ScaleIsDisjoint(layout); }, [&](QPainter* p) {
+                                        clip(p);
+                                        PaintScale(p, layout);
+                                    });
         }
     }
     painter->setOpacity(opacity);

@@ -202,27 +202,24 @@ public:
             paintLayer(painter);
     }
 
+    // As Draw, for a layer whose exactness takes work to find out and follows from the key
+    // alone: exactIfNew() is asked only when no image kept for the key (this control's or an
+    // equal one's) serves, as an image is kept only where it was exact.
+    template <class E, class F>
+    void DrawIfExact(QPainter* painter, const QRectF& bounds, const Key& key, E&& exactIfNew, F&& paintLayer)
+    {
+        if (KeepIf(painter, bounds, key, std::forward<E>(exactIfNew), paintLayer))
+            Blit(painter);
+        else
+            paintLayer(painter);
+    }
+
     // Brings the kept image up to date for this paint without copying it in; false (and
     // nothing painted) when the layer must be painted directly.
     template <class F>
     bool Keep(QPainter* painter, const QRectF& bounds, const Key& key, bool exact, F&& paintLayer)
     {
-        if (!exact || !Prepare(painter, bounds))
-            return false;
-        if (!Current() || !(FKey == key)) {
-            TLayerPool<Key, Tag>& pool = TLayerPool<Key, Tag>::Local();
-            if (const TKept* kept = pool.Find(*this, key)) {
-                Adopt(*kept);
-            } else {
-                QPainter canvas;
-                Begin(canvas);
-                paintLayer(&canvas);
-                End(canvas);
-                pool.Add(key, Kept());
-            }
-            FKey = key;
-        }
-        return true;
+        return exact && KeepIf(painter, bounds, key, [] { return true; }, std::forward<F>(paintLayer));
     }
 
     // True when the kept image is current for `key` at this paint's placement (nothing painted).
@@ -232,6 +229,29 @@ public:
     }
 
 private:
+    template <class E, class F>
+    bool KeepIf(QPainter* painter, const QRectF& bounds, const Key& key, E&& exactIfNew, F&& paintLayer)
+    {
+        if (!Prepare(painter, bounds))
+            return false;
+        if (Current() && FKey == key)
+            return true;
+        TLayerPool<Key, Tag>& pool = TLayerPool<Key, Tag>::Local();
+        if (const TKept* kept = pool.Find(*this, key)) {
+            Adopt(*kept);
+        } else {
+            if (!exactIfNew())
+                return false;
+            QPainter canvas;
+            Begin(canvas);
+            paintLayer(&canvas);
+            End(canvas);
+            pool.Add(key, Kept());
+        }
+        FKey = key;
+        return true;
+    }
+
     Key FKey{};
 };
 
