@@ -53,8 +53,9 @@ void Record(const QString& folder, int seconds)
     o.File = file;
     THistoryWriter writer(o);
     writer.start();
-    std::vector<THistorySeriesKey> keys;
-    for (int i = 0; i < 2000; ++i) keys.push_back(Key(i));
+    // One list of series shared by every batch, as the recorder hands them in.
+    QList<THistorySeriesKey> keys;
+    for (int i = 0; i < 2000; ++i) keys.append(Key(i));
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -62,11 +63,9 @@ void Record(const QString& folder, int seconds)
     qint64 t = 1'800'000'000'000;
     for (int tick = 0; tick < seconds * 10; ++tick) {
         THistoryBatch b;
-        b.Series.reserve(2000);
-        for (int i = 0; i < 2000; ++i) {
-            b.Series.append(keys[size_t(i)]);
-            b.Samples.push_back({i, t, Value(i, t), {}, false});
-        }
+        b.Series = keys;
+        b.Samples.reserve(2000);
+        for (int i = 0; i < 2000; ++i) b.Samples.push_back({i, t, Value(i, t), {}, false});
         writer.submit(std::move(b));
         t += 100;
         next += std::chrono::milliseconds(100);

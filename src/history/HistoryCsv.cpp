@@ -28,6 +28,37 @@ QString HistoryNumberText(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
+std::optional<double> HistoryTextNumber(const QString& text)
+{
+    // The longest shortest-form text of a double: "-1.2345678901234567e-308".
+    constexpr qsizetype Longest = 24;
+    const qsizetype n = text.size();
+    if (n == 0 || n > Longest) return std::nullopt;
+    const QChar* c = text.constData();
+    // Most texts are words, sentences or series: a character no number text holds settles it.
+    bool integer = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= u'0' && u <= u'9') continue;
+        if (u == u'-' && i == 0 && n > 1) continue;
+        if (u != u'.' && u != u'-' && u != u'+' && u != u'e') return std::nullopt;
+        integer = false;
+    }
+    // Whole numbers of up to 15 digits are exact doubles, and their shortest text is the
+    // plain digits unless they end in a zero (100000 is written "1e+05"): no formatting.
+    const qsizetype first = c[0] == u'-' ? 1 : 0;
+    const qsizetype digits = n - first;
+    if (integer && digits <= 15 && (digits == 1 || c[first] != u'0') && c[n - 1] != u'0') {
+        qint64 v = 0;
+        for (qsizetype i = first; i < n; ++i) v = v * 10 + (c[i].unicode() - u'0');
+        return first ? -double(v) : double(v);
+    }
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (ok && HistoryNumberText(d) == text) return d;
+    return std::nullopt;
+}
+
 std::optional<qint64> ParseHistoryTime(const QString& text, qint64 nowMs)
 {
     const QString t = text.trimmed();

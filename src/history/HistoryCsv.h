@@ -20,6 +20,9 @@ QString HistoryTimeText(qint64 ms);
 // "-5m", "-1h", "-7d", "-30s" relative to now; nullopt for anything else.
 std::optional<qint64> ParseHistoryTime(const QString& text, qint64 nowMs);
 QString HistoryNumberText(double v);
+// The number a text stands for when it is exactly HistoryNumberText of that number (so it
+// reads back as the same text); nullopt for any other text.
+std::optional<double> HistoryTextNumber(const QString& text);
 
 class THistoryTable
 {

@@ -46,21 +46,34 @@ void THistoryRecorder::setEnabled(bool on)
     }
 }
 
-THistorySeriesKey THistoryRecorder::seriesKey(int index) const
+const QList<THistorySeriesKey>& THistoryRecorder::seriesKeys()
 {
-    const TPlayControl& c = FRuntime.controls().at(index);
-    return {FRuntime.appName(), FRuntime.targetSerial(), c.VarRef, c.kind(), FStation};
+    const QList<TPlayControl>& controls = FRuntime.controls();
+    if (FSeries.size() == controls.size() + 1) {
+        const THistorySeriesKey& app = FSeries.constLast();
+        if (app.App == FRuntime.appName() && app.Unit == FRuntime.targetSerial() && app.Station == FStation)
+            return FSeries;
+    }
+    QList<THistorySeriesKey> keys;
+    keys.reserve(controls.size() + 1);
+    for (const TPlayControl& c : controls)
+        keys.append({FRuntime.appName(), FRuntime.targetSerial(), c.VarRef, c.kind(), FStation});
+    keys.append({FRuntime.appName(), FRuntime.targetSerial(), QString(), 0, FStation});
+    FSeries = std::move(keys);
+    return FSeries;
 }
 
-THistorySeriesKey THistoryRecorder::appKey() const
+THistoryBatch THistoryRecorder::newBatch()
 {
-    return {FRuntime.appName(), FRuntime.targetSerial(), QString(), 0, FStation};
+    THistoryBatch b;
+    b.Series = seriesKeys();
+    return b;
 }
 
 void THistoryRecorder::addAppEvent(quint8 type)
 {
-    THistoryBatch b;
-    b.Events.push_back({b.seriesIndex(appKey()), now(), type, 0, {}});
+    THistoryBatch b = newBatch();
+    b.Events.push_back({appSeries(), now(), type, 0, {}});
     FWriter.submit(std::move(b));
 }
 
@@ -69,16 +82,14 @@ void THistoryRecorder::addValue(THistoryBatch& batch, int index, qint64 t)
     const TPlayControl& c = FRuntime.controls().at(index);
     const TPlayValue& v = FRuntime.value(index);
     if (!c.bound() || !v.Known) return;
-    THistorySample s;
-    s.Series = batch.seriesIndex(seriesKey(index));
+    THistorySample& s = batch.Samples.emplace_back();
+    s.Series = index;
     s.T = t;
     if (HistoryKindIsText(c.kind())) {
         // A text that is a plain number (a counter in a text box) is kept as that number:
         // smaller, and drawn as a line; it reads back as the same text.
-        bool number = false;
-        const double d = v.Text.toDouble(&number);
-        if (number && HistoryNumberText(d) == v.Text) {
-            s.Number = d;
+        if (const std::optional<double> d = HistoryTextNumber(v.Text)) {
+            s.Number = *d;
         } else {
             s.IsText = true;
             s.Text = v.Text;
@@ -86,7 +97,6 @@ void THistoryRecorder::addValue(THistoryBatch& batch, int index, qint64 t)
     } else {
         s.Number = HistoryKindIsSwitch(c.kind()) ? (v.State ? 1 : 0) : v.Number;
     }
-    batch.Samples.push_back(std::move(s));
     FRecordedAt[size_t(index)] = t;
 }
 
@@ -110,7 +120,8 @@ void THistoryRecorder::onValuesChanged(const QList<int>& indices)
 {
     if (!FEnabled || !FRuntime.isPlaying()) return;
     const qint64 t = now();
-    THistoryBatch b;
+    THistoryBatch b = newBatch();
+    b.Samples.reserve(size_t(indices.size()));
     for (int i : indices)
         if (i >= 0 && i < FRuntime.controls().size() && size_t(i) < FRecordedAt.size()) addValue(b, i, t);
     FWriter.submit(std::move(b));
@@ -120,7 +131,7 @@ void THistoryRecorder::heartbeat()
 {
     if (!FEnabled || !FRuntime.isPlaying() || FLost) return;
     const qint64 t = now();
-    THistoryBatch b;
+    THistoryBatch b = newBatch();
     for (size_t i = 0; i < FRecordedAt.size() && i < size_t(FRuntime.controls().size()); ++i)
         if (FRecordedAt[i] != 0 && t - FRecordedAt[i] >= HeartbeatMs) addValue(b, int(i), t);
     FWriter.submit(std::move(b));
@@ -129,9 +140,8 @@ void THistoryRecorder::heartbeat()
 void THistoryRecorder::onWriteQueued(int index, const QString& valueText, qint32 msgNum)
 {
     if (!FEnabled || index < 0 || index >= FRuntime.controls().size()) return;
-    THistoryBatch b;
-    const int s = b.seriesIndex(seriesKey(index));
-    b.Events.push_back({s, now(), heWriteSent, msgNum, valueText});
+    THistoryBatch b = newBatch();
+    b.Events.push_back({index, now(), heWriteSent, msgNum, valueText});
     FWriter.submit(std::move(b));
     if (msgNum <= 0) return;
     if (FWrites.size() >= MaxPendingWrites) FWrites.clear();
@@ -145,8 +155,8 @@ void THistoryRecorder::onMessageAnswered(qint32 msgNum)
     const int index = *it;
     FWrites.erase(it);
     if (!FEnabled || index >= FRuntime.controls().size()) return;
-    THistoryBatch b;
-    b.Events.push_back({b.seriesIndex(seriesKey(index)), now(), heWriteAnswered, msgNum, {}});
+    THistoryBatch b = newBatch();
+    b.Events.push_back({index, now(), heWriteAnswered, msgNum, {}});
     FWriter.submit(std::move(b));
 }
 

@@ -40,8 +40,11 @@ private:
     void onWriteQueued(int index, const QString& valueText, qint32 msgNum);
     void onMessageAnswered(qint32 msgNum);
     void onCommsLoss(bool lost);
-    THistorySeriesKey seriesKey(int index) const;
-    THistorySeriesKey appKey() const;
+    // The series of every control (by index) and the APP's own series last, made once per
+    // play (and again when the unit or station changes) and shared by every batch.
+    const QList<THistorySeriesKey>& seriesKeys();
+    int appSeries() { return int(seriesKeys().size() - 1); }
+    THistoryBatch newBatch();
     void addValue(THistoryBatch& batch, int index, qint64 now);
     void addAppEvent(quint8 type);
     qint64 now() const;
@@ -53,6 +56,7 @@ private:
     bool FEnabled = true;
     bool FLost = false;
     std::function<qint64()> FClock;
+    QList<THistorySeriesKey> FSeries;
     std::vector<qint64> FRecordedAt; // per control: when its value was last recorded
     QHash<qint32, int> FWrites;      // message number of a write -> control index
 };

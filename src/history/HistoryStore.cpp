@@ -4,12 +4,14 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -100,10 +102,88 @@ void THistoryStore::close()
     FBegin.reset();
     FCommit.reset();
     FSampleInserts.clear();
+    nativeFinalize();
     FDb.close();
     FDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(FConnection);
     FSeriesIds.clear();
+    FKnownSeries.clear();
+    FKnownIds.clear();
+}
+
+void THistoryStore::nativeFinalize()
+{
+    for (sqlite3_stmt** st : {&FNativeBegin, &FNativeCommit, &FNativeSample}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    FNative = nullptr;
+    FNativeTried = false;
+}
+
+bool THistoryStore::nativeReady()
+{
+    if (FServer) return false;
+    if (FNativeTried) return FNative;
+    FNativeTried = true;
+    // Debian's Qt SQLite driver is built on the system libsqlite3, the library linked here.
+    const QVariant handle = FDb.driver() ? FDb.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db) return false;
+    const char* sql[] = {
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "INSERT INTO sample (series, t, v, s) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (series, t) DO UPDATE SET v = excluded.v, s = excluded.s",
+    };
+    sqlite3_stmt** out[] = {&FNativeBegin, &FNativeCommit, &FNativeSample};
+    for (int i = 0; i < 3; ++i) {
+        if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
+            for (sqlite3_stmt** st : out) {
+                sqlite3_finalize(*st);
+                *st = nullptr;
+            }
+            return false; // Qt's path still works
+        }
+    }
+    FNative = db;
+    return true;
+}
+
+bool THistoryStore::nativeStep(sqlite3_stmt* statement, const QString& what)
+{
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    const int code = sqlite3_extended_errcode(FNative);
+    return fail(what, QSqlError(QStringLiteral("SQLite"), QString::fromUtf8(sqlite3_errmsg(FNative)),
+                                QSqlError::StatementError, QString::number(code)));
+}
+
+bool THistoryStore::nativeInsertSamples(const std::vector<const THistorySample*>& rows,
+                                        const std::vector<qint64>& ids)
+{
+    sqlite3_stmt* st = FNativeSample;
+    for (const THistorySample* s : rows) {
+        sqlite3_bind_int64(st, 1, ids[size_t(s->Series)]);
+        sqlite3_bind_int64(st, 2, s->T);
+        if (s->IsText) {
+            sqlite3_bind_null(st, 3);
+            // A null text is stored as NULL, as Qt binds it.
+            if (s->Text.isNull())
+                sqlite3_bind_null(st, 4);
+            else
+                sqlite3_bind_text16(st, 4, s->Text.utf16(), int(s->Text.size() * 2), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_double(st, 3, s->Number);
+            sqlite3_bind_null(st, 4);
+        }
+        const bool ok = nativeStep(st, QStringLiteral("store samples"));
+        sqlite3_clear_bindings(st);
+        if (!ok) return false;
+    }
+    return true;
 }
 
 bool THistoryStore::isOpen() const { return FDb.isValid() && FDb.isOpen(); }
@@ -321,27 +401,46 @@ bool THistoryStore::append(const THistoryBatch& batch)
     }
     if (batch.isEmpty()) return true;
     FFailure = THistoryFailure::None;
+    const bool native = nativeReady();
     // IMMEDIATE takes the write lock at once: a deferred transaction that reads first and
     // then writes can be refused by another writer without the busy timeout being waited.
-    if (!execKept(FBegin, FServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) return false;
+    if (native ? !nativeStep(FNativeBegin, QStringLiteral("BEGIN IMMEDIATE"))
+               : !execKept(FBegin, FServer ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
     auto rollback = [&] {
-        QSqlQuery(FDb).exec(QStringLiteral("ROLLBACK"));
+        if (native)
+            sqlite3_exec(FNative, "ROLLBACK", nullptr, nullptr, nullptr);
+        else
+            QSqlQuery(FDb).exec(QStringLiteral("ROLLBACK"));
         return false;
     };
 
+    // Only the series that rows use are looked up (and added).
+    const qsizetype seriesCount = batch.Series.size();
+    std::vector<qint64> ids;
+    if (batch.Series.isSharedWith(FKnownSeries) && FKnownIds.size() == size_t(seriesCount))
+        ids = FKnownIds;
+    else
+        ids.assign(size_t(seriesCount), -1);
     QHash<QString, qint64> added;
-    std::vector<qint64> ids(size_t(batch.Series.size()));
-    for (qsizetype i = 0; i < batch.Series.size(); ++i) {
-        ids[size_t(i)] = seriesId(batch.Series[i], added);
-        if (ids[size_t(i)] < 0) return rollback();
-    }
+    auto resolve = [&](int series) {
+        if (series < 0 || series >= seriesCount) return false;
+        qint64& id = ids[size_t(series)];
+        if (id < 0) id = seriesId(batch.Series[series], added);
+        return id >= 0;
+    };
 
     // One row per (series, t): a later value of the same millisecond replaces the earlier
     // one, also in a single statement (where the server refuses to touch a row twice).
     std::vector<const THistorySample*> rows;
     rows.reserve(batch.Samples.size());
-    for (const THistorySample& s : batch.Samples)
-        if (s.Series >= 0 && s.Series < batch.Series.size()) rows.push_back(&s);
+    for (const THistorySample& s : batch.Samples) {
+        if (s.Series < 0 || s.Series >= seriesCount) continue;
+        if (!resolve(s.Series)) return rollback();
+        rows.push_back(&s);
+    }
+    for (const THistoryEvent& e : batch.Events)
+        if (e.Series >= 0 && e.Series < seriesCount && !resolve(e.Series)) return rollback();
     std::stable_sort(rows.begin(), rows.end(), [](const THistorySample* a, const THistorySample* b) {
         return a->Series != b->Series ? a->Series < b->Series : a->T < b->T;
     });
@@ -354,32 +453,36 @@ bool THistoryStore::append(const THistoryBatch& batch)
             unique.push_back(s);
     }
 
-    auto sampleSql = [](int n) {
-        QString sql = QStringLiteral("INSERT INTO sample (series, t, v, s) VALUES ");
-        for (int i = 0; i < n; ++i) sql += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
-        sql += QStringLiteral(" ON CONFLICT (series, t) DO UPDATE SET v = excluded.v, s = excluded.s");
-        return sql;
-    };
-    for (size_t start = 0; start < unique.size(); start += ChunkRows) {
-        const int n = int(std::min<size_t>(ChunkRows, unique.size() - start));
-        // Replies mostly carry the same number of values: their statement is kept.
-        if (FSampleInserts.size() > 16 && !FSampleInserts.count(n)) FSampleInserts.clear();
-        auto [it, fresh] = FSampleInserts.try_emplace(n, FDb);
-        QSqlQuery* q = &it->second;
-        if (fresh && !q->prepare(sampleSql(n))) {
-            const QSqlError error = q->lastError();
-            FSampleInserts.erase(it);
-            return fail(QStringLiteral("prepare samples"), error), rollback();
+    if (native) {
+        if (!nativeInsertSamples(unique, ids)) return rollback();
+    } else {
+        auto sampleSql = [](int n) {
+            QString sql = QStringLiteral("INSERT INTO sample (series, t, v, s) VALUES ");
+            for (int i = 0; i < n; ++i) sql += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
+            sql += QStringLiteral(" ON CONFLICT (series, t) DO UPDATE SET v = excluded.v, s = excluded.s");
+            return sql;
+        };
+        for (size_t start = 0; start < unique.size(); start += ChunkRows) {
+            const int n = int(std::min<size_t>(ChunkRows, unique.size() - start));
+            // Replies mostly carry the same number of values: their statement is kept.
+            if (FSampleInserts.size() > 16 && !FSampleInserts.count(n)) FSampleInserts.clear();
+            auto [it, fresh] = FSampleInserts.try_emplace(n, FDb);
+            QSqlQuery* q = &it->second;
+            if (fresh && !q->prepare(sampleSql(n))) {
+                const QSqlError error = q->lastError();
+                FSampleInserts.erase(it);
+                return fail(QStringLiteral("prepare samples"), error), rollback();
+            }
+            int p = 0;
+            for (int i = 0; i < n; ++i) {
+                const THistorySample& s = *unique[start + size_t(i)];
+                q->bindValue(p++, ids[size_t(s.Series)]);
+                q->bindValue(p++, s.T);
+                q->bindValue(p++, s.IsText ? QVariant(QMetaType(QMetaType::Double)) : QVariant(s.Number));
+                q->bindValue(p++, s.IsText ? QVariant(s.Text) : QVariant(QMetaType(QMetaType::QString)));
+            }
+            if (!q->exec()) return fail(QStringLiteral("store samples"), q->lastError()), rollback();
         }
-        int p = 0;
-        for (int i = 0; i < n; ++i) {
-            const THistorySample& s = *unique[start + size_t(i)];
-            q->bindValue(p++, ids[size_t(s.Series)]);
-            q->bindValue(p++, s.T);
-            q->bindValue(p++, s.IsText ? QVariant(QMetaType(QMetaType::Double)) : QVariant(s.Number));
-            q->bindValue(p++, s.IsText ? QVariant(s.Text) : QVariant(QMetaType(QMetaType::QString)));
-        }
-        if (!q->exec()) return fail(QStringLiteral("store samples"), q->lastError()), rollback();
     }
 
     if (!batch.Events.empty()) {
@@ -387,7 +490,7 @@ bool THistoryStore::append(const THistoryBatch& batch)
         if (!q.prepare(QStringLiteral("INSERT INTO event (series, t, type, msg, s) VALUES (?, ?, ?, ?, ?)")))
             return fail(QStringLiteral("prepare events"), q.lastError()), rollback();
         for (const THistoryEvent& e : batch.Events) {
-            if (e.Series < 0 || e.Series >= batch.Series.size()) continue;
+            if (e.Series < 0 || e.Series >= seriesCount) continue;
             q.bindValue(0, ids[size_t(e.Series)]);
             q.bindValue(1, e.T);
             q.bindValue(2, int(e.Type));
@@ -396,8 +499,11 @@ bool THistoryStore::append(const THistoryBatch& batch)
             if (!q.exec()) return fail(QStringLiteral("store events"), q.lastError()), rollback();
         }
     }
-    if (!execKept(FCommit, QStringLiteral("COMMIT"))) return rollback();
+    if (native ? !nativeStep(FNativeCommit, QStringLiteral("COMMIT")) : !execKept(FCommit, QStringLiteral("COMMIT")))
+        return rollback();
     FSeriesIds.insert(added);
+    FKnownSeries = batch.Series;
+    FKnownIds = std::move(ids);
     return true;
 }
 

@@ -26,6 +26,9 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // A site database, from History/Database: "postgresql://user:password@host:port/dbname";
 // a host given as ?host=/dir (or a host starting with "/") is a Unix socket folder.
 struct THistoryServer
@@ -133,6 +136,12 @@ private:
     // BEGIN and COMMIT, compiled once per connection where the database keeps them (SQLite).
     bool execKept(std::optional<QSqlQuery>& kept, const QString& sql);
     qint64 seriesId(const THistorySeriesKey& key, QHash<QString, qint64>& added);
+    // SQLite through its own interface, bypassing Qt's per-value QVariant binding; false
+    // when the driver does not hand out its handle (the Qt path is used then).
+    bool nativeReady();
+    bool nativeStep(sqlite3_stmt* statement, const QString& what);
+    bool nativeInsertSamples(const std::vector<const THistorySample*>& rows, const std::vector<qint64>& ids);
+    void nativeFinalize();
 
     QString FConnection;
     QSqlDatabase FDb;
@@ -147,6 +156,16 @@ private:
     // second, and compiling its SQL again each time was a good part of the work.
     std::optional<QSqlQuery> FBegin, FCommit;
     std::map<int, QSqlQuery> FSampleInserts; // by row count
+    // The same on SQLite's own handle: BEGIN IMMEDIATE, COMMIT, one sample row.
+    sqlite3* FNative = nullptr;
+    bool FNativeTried = false;
+    sqlite3_stmt* FNativeBegin = nullptr;
+    sqlite3_stmt* FNativeCommit = nullptr;
+    sqlite3_stmt* FNativeSample = nullptr;
+    // The series list of the last batch stored and their ids (-1: not looked up): the
+    // recorder hands every batch the same list, so ids are found once per play.
+    QList<THistorySeriesKey> FKnownSeries;
+    std::vector<qint64> FKnownIds;
 };
 
 // Renames a corrupt history file (and its -wal and -shm companions) to

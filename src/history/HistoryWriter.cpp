@@ -10,16 +10,29 @@ constexpr qsizetype MergeRows = 20000;
 
 void AppendHistoryBatch(THistoryBatch& into, const THistoryBatch& from)
 {
-    std::vector<int> map(size_t(from.Series.size()));
-    for (qsizetype i = 0; i < from.Series.size(); ++i) map[size_t(i)] = into.seriesIndex(from.Series[i]);
+    const auto valid = [&](int series) { return series >= 0 && series < from.Series.size(); };
+    // The recorder's batches share one list of series: their rows go over as they are.
+    if (into.Series.isSharedWith(from.Series)) {
+        into.Samples.reserve(into.Samples.size() + from.Samples.size());
+        for (const THistorySample& s : from.Samples)
+            if (valid(s.Series)) into.Samples.push_back(s);
+        for (const THistoryEvent& e : from.Events)
+            if (valid(e.Series)) into.Events.push_back(e);
+        return;
+    }
+    std::vector<int> map(size_t(from.Series.size()), -1);
+    const auto mapped = [&](int series) {
+        if (map[size_t(series)] < 0) map[size_t(series)] = into.seriesIndex(from.Series[series]);
+        return map[size_t(series)];
+    };
     for (THistorySample s : from.Samples) {
-        if (s.Series < 0 || size_t(s.Series) >= map.size()) continue;
-        s.Series = map[size_t(s.Series)];
+        if (!valid(s.Series)) continue;
+        s.Series = mapped(s.Series);
         into.Samples.push_back(std::move(s));
     }
     for (THistoryEvent e : from.Events) {
-        if (e.Series < 0 || size_t(e.Series) >= map.size()) continue;
-        e.Series = map[size_t(e.Series)];
+        if (!valid(e.Series)) continue;
+        e.Series = mapped(e.Series);
         into.Events.push_back(std::move(e));
     }
 }
@@ -59,8 +72,12 @@ qint64 THistoryWriter::now() const
 void THistoryWriter::submit(THistoryBatch batch)
 {
     if (batch.isEmpty()) return;
+    bool wake = false;
     {
         std::lock_guard lock(FMutex);
+        // The writer sleeps until the oldest batch has gathered long enough; a later one
+        // moves that time only when it is the first, or fills a transaction.
+        wake = FQueue.empty();
         const qsizetype rows = batch.rows();
         FQueuedRows += rows;
         FQueue.push_back({++FSubmitted, std::move(batch), std::chrono::steady_clock::now()});
@@ -72,8 +89,9 @@ void THistoryWriter::submit(THistoryBatch batch)
             ++FFinished;
             FQueue.pop_front();
         }
+        wake = wake || FQueuedRows >= MergeRows;
     }
-    FWake.notify_one();
+    if (wake) FWake.notify_one();
 }
 
 bool THistoryWriter::flush(int timeoutMs)
