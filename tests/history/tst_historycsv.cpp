@@ -1,18 +1,110 @@
 // CSV and JSON lines out of the history: RFC 4180 quoting, ISO 8601 UTC times with
-// milliseconds, one row per change, and the times --history accepts.
+// milliseconds, one row per change, the times --history accepts, and which texts are kept
+// as numbers.
 
 #include "history/HistoryCsv.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+// The rule HistoryTextNumber keeps, written the slow way: parse, and keep the number only
+// when it reads back as the same text.
+std::optional<double> ParsedTextNumber(const QString& text)
+{
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (ok && HistoryNumberText(d) == text) return d;
+    return std::nullopt;
+}
+
+bool SameNumber(const std::optional<double>& a, const std::optional<double>& b)
+{
+    if (a.has_value() != b.has_value()) return false;
+    return !a || std::memcmp(&*a, &*b, sizeof(double)) == 0; // -0 and 0 differ here
+}
+} // namespace
 
 class TestHistoryCsv : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void textNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("digit") << "7" << true << 7.0;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("negative") << "-42" << true << -42.0;
+        QTest::newRow("counter") << "123456789" << true << 123456789.0;
+        QTest::newRow("fifteen digits") << "999999999999999" << true << 999999999999999.0;
+        QTest::newRow("seventeen digits") << "12345678901234567" << false << 0.0;
+        QTest::newRow("round thousand") << "1000" << true << 1000.0;
+        QTest::newRow("written with exponent") << "1e+05" << true << 1e5;
+        QTest::newRow("round, but not as written") << "100000" << false << 0.0;
+        QTest::newRow("decimal") << "12.5" << true << 12.5;
+        QTest::newRow("trailing zero") << "12.50" << false << 0.0;
+        QTest::newRow("leading zero") << "05" << false << 0.0;
+        QTest::newRow("minus zero") << "-0" << false << 0.0;
+        QTest::newRow("plus sign") << "+5" << false << 0.0;
+        QTest::newRow("space") << " 5" << false << 0.0;
+        QTest::newRow("capital E") << "1E+05" << false << 0.0;
+        QTest::newRow("minus alone") << "-" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("word") << "PUMPHOUSE up 12 s" << false << 0.0;
+        QTest::newRow("infinity") << "inf" << false << 0.0;
+        QTest::newRow("Arabic-Indic digits") << QString(QChar(0x0663)) << false << 0.0;
+        QTest::newRow("graph series") << QString(128, QChar(0x80)) << false << 0.0;
+    }
+    void textNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        const std::optional<double> got = HistoryTextNumber(text);
+        QCOMPARE(got.has_value(), number);
+        if (number) QCOMPARE(*got, value);
+        QVERIFY(SameNumber(got, ParsedTextNumber(text)));
+    }
+
+    // The quick paths never answer otherwise than parsing and formatting would.
+    void textNumbersAgreeWithParsing()
+    {
+        QStringList texts;
+        for (qint64 i = -2000; i <= 200000; ++i) texts << QString::number(i);
+        for (int e = 0; e <= 18; ++e) {
+            const qint64 p = qint64(std::pow(10.0, e));
+            texts << QString::number(p) << QString::number(p - 1) << QString::number(-p) << QString::number(p + 7);
+        }
+        QRandomGenerator random(20261213);
+        for (int i = 0; i < 20000; ++i) {
+            const double d = (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(-12, 22));
+            const QString shortest = HistoryNumberText(d);
+            texts << shortest << QString::number(d, 'f', random.bounded(0, 6))
+                  << QString::number(qint64(d)) << shortest + QLatin1Char('0') << QLatin1Char('0') + shortest;
+        }
+        for (const char* odd : {"1e5", "1.0", "0.0", "-0.0", "00", "--1", "1-", "1e", "e1", ".5", "5.", "0.5",
+                                "1e-04", "0.0001", "1e+20", "100000000000000000000", "-9223372036854775808"})
+            texts << QLatin1String(odd);
+        int numbers = 0;
+        for (const QString& t : texts) {
+            const std::optional<double> got = HistoryTextNumber(t);
+            QVERIFY2(SameNumber(got, ParsedTextNumber(t)), qPrintable(t));
+            numbers += got.has_value();
+        }
+        // Both answers were well represented.
+        QVERIFY(numbers > texts.size() / 10);
+        QVERIFY(texts.size() - numbers > texts.size() / 10);
+    }
+
     void fields_data()
     {
         QTest::addColumn<QString>("text");

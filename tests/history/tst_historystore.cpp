@@ -1,5 +1,5 @@
-// The history store and its writer: schema and round trip, the per-column query against a
-// brute-force one, retention and size pruning, a corrupt file, a folder that cannot be
+// The history store and its writer: schema and round trip, values stored as they are,
+// batches sharing one list of series, the per-column query against a brute-force one, retention and size pruning, a corrupt file, a folder that cannot be
 // written, a full disk, two processes on one file, kill -9 while recording.
 
 #include "history/HistoryStore.h"
@@ -137,6 +137,91 @@ private slots:
         QCOMPARE(before->T, 2000);
         QCOMPARE(before->Number, 3.5);
         QCOMPARE(store.timeSpan({series[0].Id}), std::make_optional(std::make_pair(qint64(1000), qint64(3020))));
+    }
+
+    // Each kind of value lands in the columns readers expect: a number in v, a text in s,
+    // a text that is null as nothing at all.
+    void valuesAreStoredAsTheyAre_data()
+    {
+        QTest::addColumn<bool>("isText");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("v");
+        QTest::addColumn<QString>("s");
+        QTest::newRow("number") << false << 2.5 << QString() << "real:2.5" << "null:";
+        QTest::newRow("negative huge") << false << -1e300 << QString() << "real:-1e+300" << "null:";
+        QTest::newRow("not a number") << false << std::nan("") << QString() << "null:" << "null:";
+        QTest::newRow("text") << true << 0.0 << "PUMPHOUSE up 3 s" << "null:" << "text:PUMPHOUSE up 3 s";
+        QTest::newRow("empty text") << true << 0.0 << "" << "null:" << "text:";
+        QTest::newRow("null text") << true << 0.0 << QString() << "null:" << "null:";
+        QTest::newRow("beyond Latin-1") << true << 0.0 << QString::fromUtf8("Grüße ✓ 𝄞") << "null:"
+                                        << QString::fromUtf8("text:Grüße ✓ 𝄞");
+        QTest::newRow("graph series") << true << 0.0 << QString(128, QChar(0xe4)) << "null:"
+                                      << QStringLiteral("text:") + QString(128, QChar(0xe4));
+    }
+    void valuesAreStoredAsTheyAre()
+    {
+        QFETCH(bool, isText);
+        QFETCH(double, number);
+        QFETCH(QString, text);
+        THistoryStore store;
+        QVERIFY(store.openFile(path(QStringLiteral("values.sqlite"))));
+        THistoryBatch b;
+        const int s = b.seriesIndex(Key(QStringLiteral("S1"), 5));
+        b.Samples.push_back({s, 1000, number, text, isText});
+        QVERIFY2(store.append(b), qPrintable(store.errorText()));
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(v), v, typeof(s), s FROM sample")) && q.next());
+        const auto cell = [&](int type, int value) {
+            const QString t = q.value(type).toString();
+            if (t == QLatin1String("real")) return t + QLatin1Char(':') + QString::number(q.value(value).toDouble());
+            return t + QLatin1Char(':') + q.value(value).toString();
+        };
+        QTEST(cell(0, 1), "v");
+        QTEST(cell(2, 3), "s");
+        QVERIFY(!q.next());
+    }
+
+    // The recorder hands every batch one shared list of all its series: only the series that
+    // rows use are added, ids are found again in later batches, and gathered batches keep
+    // each row on its own series, also mixed with batches of their own list.
+    void sharedSeriesList()
+    {
+        const QList<THistorySeriesKey> all{Key(QStringLiteral("W1"), 6), Key(QStringLiteral("U2"), 1),
+                                           Key(QStringLiteral("S3"), 5), Key(QString(), 0)};
+        auto batch = [&](qint64 t, int series, double v) {
+            THistoryBatch b;
+            b.Series = all;
+            b.Samples.push_back({series, t, v, {}, false});
+            return b;
+        };
+        THistoryStore store;
+        QVERIFY(store.openFile(path(QStringLiteral("shared.sqlite"))));
+        THistoryBatch first = batch(1000, 0, 1);
+        first.Events.push_back({3, 1000, hePlayStarted, 0, {}});
+        QVERIFY(store.append(first));
+        QVERIFY(store.append(batch(1400, 0, 2)));
+        // Gathered by the writer: one shared list, then one of its own with other series.
+        THistoryBatch gathered = batch(1800, 2, 3);
+        AppendHistoryBatch(gathered, batch(1800, 0, 4));
+        THistoryBatch own;
+        own.seriesIndex(Key(QStringLiteral("X9"), 6));
+        own.Samples.push_back({own.seriesIndex(Key(QStringLiteral("S3"), 5)), 2200, 5, {}, false});
+        AppendHistoryBatch(gathered, own);
+        AppendHistoryBatch(gathered, batch(2600, 0, 6));
+        QVERIFY(store.append(gathered));
+
+        QStringList rows;
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT var, t, v FROM sample JOIN series ON series.id = sample.series "
+                                      "ORDER BY t, var")));
+        while (q.next()) rows << QStringLiteral("%1@%2=%3").arg(q.value(0).toString()).arg(q.value(1).toLongLong()).arg(q.value(2).toDouble());
+        QCOMPARE(rows, (QStringList{"W1@1000=1", "W1@1400=2", "S3@1800=3", "W1@1800=4", "S3@2200=5", "W1@2600=6"}));
+        // U2 and X9 never had a row: no series for them.
+        QStringList vars;
+        for (const auto& info : store.series()) vars << info.Key.Var;
+        QCOMPARE(vars, (QStringList{"W1", "", "S3"}));
+        QCOMPARE(store.events({store.series()[1].Id}, 0, 5000).size(), size_t(1));
     }
 
     void columnsMatchBruteForce_data()
