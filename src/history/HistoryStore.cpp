@@ -154,11 +154,15 @@ bool THistoryStore::nativeReady()
 bool THistoryStore::nativeStep(sqlite3_stmt* statement, const QString& what)
 {
     const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return true;
+    }
+    // Read before the reset, which may report the error again in other words.
+    const QSqlError error(QStringLiteral("SQLite"), QString::fromUtf8(sqlite3_errmsg(FNative)),
+                          QSqlError::StatementError, QString::number(sqlite3_extended_errcode(FNative)));
     sqlite3_reset(statement);
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-    const int code = sqlite3_extended_errcode(FNative);
-    return fail(what, QSqlError(QStringLiteral("SQLite"), QString::fromUtf8(sqlite3_errmsg(FNative)),
-                                QSqlError::StatementError, QString::number(code)));
+    return fail(what, error);
 }
 
 bool THistoryStore::nativeInsertSamples(const std::vector<const THistorySample*>& rows,

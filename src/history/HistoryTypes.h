@@ -53,6 +53,8 @@ struct THistoryEvent
 
 struct THistoryBatch
 {
+    // The series rows refer to. It may hold series no row uses (the recorder hands every
+    // batch one shared list of all its series); only those used are stored.
     QList<THistorySeriesKey> Series;
     std::vector<THistorySample> Samples;
     std::vector<THistoryEvent> Events;

@@ -13,7 +13,6 @@ void AppendHistoryBatch(THistoryBatch& into, const THistoryBatch& from)
     const auto valid = [&](int series) { return series >= 0 && series < from.Series.size(); };
     // The recorder's batches share one list of series: their rows go over as they are.
     if (into.Series.isSharedWith(from.Series)) {
-        into.Samples.reserve(into.Samples.size() + from.Samples.size());
         for (const THistorySample& s : from.Samples)
             if (valid(s.Series)) into.Samples.push_back(s);
         for (const THistoryEvent& e : from.Events)
