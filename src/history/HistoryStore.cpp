@@ -126,9 +126,15 @@ bool THistoryStore::nativeReady()
     if (FServer) return false;
     if (FNativeTried) return FNative;
     FNativeTried = true;
-    // Debian's Qt SQLite driver is built on the system libsqlite3, the library linked here.
+    // The handle may be used here only when Qt's driver runs on this very SQLite: Linux
+    // distributions build it on the system library linked here, but Qt's own builds (Windows,
+    // macOS) carry a copy of their own, whose connection this library must not touch.
     const QVariant handle = FDb.driver() ? FDb.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    QSqlQuery source(FDb);
+    if (!source.exec(QStringLiteral("SELECT sqlite_source_id()")) || !source.next()
+        || source.value(0).toString() != QLatin1String(sqlite3_sourceid()))
+        return false;
     sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
     if (!db) return false;
     const char* sql[] = {
