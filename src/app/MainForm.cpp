@@ -72,9 +72,10 @@ QList<TVexloUnitInfo> DiscoveredUnits(VexloComms& comms)
     return units;
 }
 
-QPushButton* ToolbarButton(const QString& text, const QString& name, QWidget* parent)
+// Its text comes later (TMainForm::FTextsOnceBuilt).
+QPushButton* ToolbarButton(const QString& name, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new QPushButton(parent);
     b->setObjectName(name);
     b->setFlat(true);
     b->setFixedHeight(40);
@@ -123,6 +124,9 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     OnTerminate = [] { QApplication::quit(); };
 
     FormCreate();
+    for (const auto& give : FTextsOnceBuilt)
+        give();
+    FTextsOnceBuilt = {};
     // Late: the first text this window shapes, so the font database's first load runs beside
     // the rest of start-up (Application.cpp starts it).
     if (options.HeaderWordmark) KeepPanelforgeWordmark(HeaderWordmarkHeight, Qt::white, options.HeaderWordmark());
@@ -160,25 +164,31 @@ void TMainForm::BuildHeader()
     FLogo->setFixedWidth(LogoWidth);
     row->addWidget(FLogo); // its wordmark comes last in the constructor
 
-    FAddButton = ToolbarButton(QStringLiteral("ADD"), QStringLiteral("AddButton"), FHeader);
+    const auto text = [this](QAbstractButton* b, const QString& t) {
+        FTextsOnceBuilt.push_back([b, t] { b->setText(t); });
+    };
+    FAddButton = ToolbarButton(QStringLiteral("AddButton"), FHeader);
+    text(FAddButton, QStringLiteral("ADD"));
     row->addWidget(FAddButton);
     row->addStretch(1);
 
     FPlayModeOptionsButton = new QToolButton(FHeader);
     FPlayModeOptionsButton->setObjectName(QStringLiteral("PlayModeOptionsButton"));
     FPlayModeOptionsButton->setFixedSize(48, 48);
-    FPlayModeOptionsButton->setText(QStringLiteral("\u22EE")); // a "details" glyph
+    text(FPlayModeOptionsButton, QStringLiteral("\u22EE")); // a "details" glyph
     FPlayModeOptionsButton->setStyleSheet(QStringLiteral("font-size: 22pt;"));
     row->addWidget(FPlayModeOptionsButton);
 
-    FDoneButton = ToolbarButton(QStringLiteral("DONE"), QStringLiteral("DoneButton"), FHeader);
+    FDoneButton = ToolbarButton(QStringLiteral("DoneButton"), FHeader);
+    text(FDoneButton, QStringLiteral("DONE"));
     FDoneButton->setFixedWidth(DoneWidth);
     FDoneButton->setStyleSheet(QStringLiteral("padding: 0;"));
     row->addWidget(FDoneButton);
-    FTestButton = ToolbarButton(QStringLiteral("Test"), QStringLiteral("TestButton"), FHeader);
+    FTestButton = ToolbarButton(QStringLiteral("TestButton"), FHeader);
+    text(FTestButton, QStringLiteral("Test"));
     row->addWidget(FTestButton);
-    FSettingsButton =
-        ToolbarButton(QStringLiteral("Settings"), QStringLiteral("SettingsButton"), FHeader);
+    FSettingsButton = ToolbarButton(QStringLiteral("SettingsButton"), FHeader);
+    text(FSettingsButton, QStringLiteral("Settings"));
     row->addWidget(FSettingsButton);
 
     const auto key = [](const QKeySequence& k) { return k.toString(QKeySequence::NativeText); };
@@ -225,8 +235,12 @@ void TMainForm::BuildCommsLossIndicator()
         "#CommsLossIndicator QLabel { color: black; border: none; }"));
     auto* lines = new QVBoxLayout(FCommsLossIndicator);
     lines->setContentsMargins(4, 6, 4, 6);
-    auto* l1 = new QLabel(QStringLiteral("COMMUNICATIONS ERROR !"), FCommsLossIndicator);
-    auto* l2 = new QLabel(QStringLiteral("Attempting to re-connect."), FCommsLossIndicator);
+    auto* l1 = new QLabel(FCommsLossIndicator);
+    auto* l2 = new QLabel(FCommsLossIndicator);
+    FTextsOnceBuilt.push_back([l1, l2] {
+        l1->setText(QStringLiteral("COMMUNICATIONS ERROR !"));
+        l2->setText(QStringLiteral("Attempting to re-connect."));
+    });
     QFont f = l1->font();
     f.setBold(true);
     f.setPointSize(11);

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IDialogs;
 class QFrame;
@@ -242,6 +243,10 @@ private:
     IDialogs* FDialogs = nullptr;
     bool FMovingControl = false;
 
+    // The header's and the comms panel's texts, given when the window is built: a widget's
+    // first text makes Qt's accessibility connect to the session bus and wait for it, which
+    // a warm-up thread meanwhile does (Application.cpp).
+    std::vector<std::function<void()>> FTextsOnceBuilt;
     QWidget* FHeader = nullptr;
     QLabel* FLogo = nullptr;
     QPushButton* FAddButton = nullptr;
