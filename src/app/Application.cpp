@@ -105,14 +105,28 @@ private:
 // application's construction (which mostly waits on the display); Qt's font database, which
 // needs the application, is filled next, beside the building of the window, which shapes no
 // text until its header. QFontDatabase locks itself, so text shaped earlier waits for it.
+//
+// The played APP is read on the same thread, after the fonts: with one thread beside it, the
+// main thread keeps a core of its own (on two cores, a second thread started here took it
+// from the main thread for up to 4 ms), and both are done long before the application is.
 struct TFontWarmUp
 {
-    // Before the application object.
-    std::thread System{[] { LoadSystemFontConfiguration(); }};
+    // Before the application object; `then` runs on the thread after the fonts' configuration.
+    explicit TFontWarmUp(std::function<void()> then)
+        : System([this, then = std::move(then)] {
+              LoadSystemFontConfiguration();
+              Loaded.set_value();
+              if (then) then();
+          })
+    {
+    }
     ~TFontWarmUp()
     {
         if (System.joinable()) System.join();
     }
+    std::promise<void> Loaded;
+    std::shared_future<void> Done = Loaded.get_future().share();
+    std::thread System;
 };
 // Once the application object exists, and gone before it is. The header's wordmark, the
 // first text the window draws, is drawn here too.
@@ -120,7 +134,7 @@ struct TFontDatabaseWarmUp
 {
     explicit TFontDatabaseWarmUp(TFontWarmUp& system)
         : Thread([this, &system] {
-              system.System.join(); // one load, not two racing
+              system.Done.wait(); // one load, not two racing
               QFontDatabase::families();
               Wordmark.set_value(PanelforgeWordmarkImage(HeaderWordmarkHeight, Qt::white));
           })
@@ -159,11 +173,17 @@ int RunPanelforge(int argc, char** argv)
     }
 
     // The APP played stand-alone is read from the library beside the building of the
-    // application and the window (its data folder needs no application object).
+    // application (its data folder needs no application object), after the fonts.
+    std::packaged_task<TPreloadedApp()> preload;
     std::shared_future<TPreloadedApp> preloaded;
-    if (!commandLine.AppParam.isEmpty())
-        preloaded = std::async(std::launch::async, PreloadApp, DataFolder(), commandLine.AppParam).share();
-    TFontWarmUp fonts;
+    if (!commandLine.AppParam.isEmpty()) {
+        preload = std::packaged_task<TPreloadedApp()>(
+            [folder = DataFolder(), app = commandLine.AppParam] { return PreloadApp(folder, app); });
+        preloaded = preload.get_future().share();
+    }
+    TFontWarmUp fonts([&preload] {
+        if (preload.valid()) preload();
+    });
     PanelforgeApplication app(argc, argv);
     TFontDatabaseWarmUp fontDatabase(fonts);
     const TSessionBusWarmUp sessionBus;
