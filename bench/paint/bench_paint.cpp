@@ -15,8 +15,11 @@
 #include "controls/FMXToggleButton.h"
 #include "controls/FMXTrackBar.h"
 #include "controls/TextLabel.h"
+#include "designer/Desktop.h"
+#include "designer/DesktopView.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -333,7 +336,72 @@ void BM_ToggleButtonFlip(benchmark::State& state)
     });
 }
 
+// A frame of the played window: 50 controls of 78 x 70 in rows of five (the mix and places of
+// bench_window_idle's APP, boxes opaque) repainted through the view into its window (offscreen),
+// either all at once (the view's single exposed rectangle around them) or the ten text boxes
+// alone (ten exposed rectangles).
+void BM_WindowFrame(benchmark::State& state)
+{
+    QWidget host;
+    host.resize(440, 810);
+    QGraphicsScene scene;
+    auto* desktop = new TDesktop;
+    desktop->SetSize(QSizeF(436, 800));
+    scene.addItem(desktop);
+    scene.setSceneRect(0, 0, 436, 800);
+    auto* view = new TDesktopView(&scene, desktop, &host);
+    view->setGeometry(0, 0, 436, 800);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view->setRenderHint(QPainter::Antialiasing, true);
+    view->setRenderHint(QPainter::TextAntialiasing, true);
+    QRegion textBoxes;
+    for (int i = 0; i < 50; ++i) {
+        TDesktopItem* item = nullptr;
+        switch (i % 6) {
+        case 0: item = new TFMXLED; break;
+        case 1:
+        case 4: {
+            auto* t = new TFMXTextBox;
+            t->SetFontSize(14);
+            t->SetText(QString::number(i * 1.25));
+            item = t;
+            break;
+        }
+        case 2: {
+            auto* g = new TFMXLinearGauge;
+            g->SetBackgroundColor(0xFFFFFFFF);
+            g->SetValue(40);
+            item = g;
+            break;
+        }
+        case 3: {
+            auto* g = new TFMXGraph;
+            g->SetBackgroundColor(0xFFFFFFFF);
+            g->SetActive(true);
+            item = g;
+            break;
+        }
+        default: item = new TFMXToggleButton; break;
+        }
+        item->setParentItem(desktop);
+        item->SetBounds(float(10 + (i % 5) * 84), float(10 + (i / 5) * 78), 78, 70);
+        if (i % 6 == 1 || i % 6 == 4)
+            textBoxes += item->sceneBoundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
+    host.show();
+    QCoreApplication::processEvents();
+    const QRegion all = QRect(6, 6, 422, 780);
+    const QRegion& region = state.range(0) == 0 ? all : textBoxes;
+    view->viewport()->repaint(region);
+    for (auto _ : state)
+        view->viewport()->repaint(region);
+}
+
 BENCHMARK(BM_TextBoxNewText)->MeasureProcessCPUTime();
+BENCHMARK(BM_WindowFrame)->ArgName("textBoxesOnly")->Arg(0)->Arg(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_LEDFlip)->MeasureProcessCPUTime();
 BENCHMARK(BM_ToggleButtonFlip)->MeasureProcessCPUTime();
 
