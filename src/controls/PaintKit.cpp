@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 const QPen& TPenSlot::Get(TAlphaColor color, qreal width)
@@ -57,7 +58,42 @@ bool TLayerImage::Bypass = false;
 namespace {
 // A layer larger than this is painted directly rather than kept.
 constexpr qreal MaxLayerSide = 4096;
+
+bool BlankRow(const QImage& image, int y, int x0, int x1)
+{
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    return std::all_of(line + x0, line + x1, [](QRgb p) { return p == 0; });
+}
 } // namespace
+
+QRect TLayerImage::InkRect(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.rect();
+    const int w = image.width();
+    int top = 0, bottom = image.height() - 1;
+    while (top <= bottom && BlankRow(image, top, 0, w))
+        ++top;
+    while (bottom > top && BlankRow(image, bottom, 0, w))
+        --bottom;
+    if (top > bottom)
+        return {};
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < left; ++x)
+            if (line[x] != 0) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x > right; --x)
+            if (line[x] != 0) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 bool TLayerImage::Prepare(const QPainter* painter, const QRectF& bounds)
 {
@@ -115,6 +151,7 @@ void TLayerImage::End(QPainter& canvas)
 {
     canvas.end();
     FImage.setDevicePixelRatio(FRatio);
+    FInk = InkRect(FImage);
 }
 
 bool TLayerImage::Fits(const TKept& kept) const
@@ -128,15 +165,26 @@ void TLayerImage::Adopt(const TKept& kept)
 {
     FImage = kept.Image;
     FTransform = kept.Transform;
+    FInk = kept.Ink;
     FValid = true;
 }
 
 void TLayerImage::Blit(QPainter* painter) const
 {
+    if (FInk.isEmpty())
+        return;
     const QTransform world = painter->worldTransform();
     painter->setWorldTransform(QTransform());
-    painter->drawImage(FToLogical.map(QPointF(FOrigin)), FImage);
+    DrawPixels(painter, FInk);
     painter->setWorldTransform(world);
+}
+
+void TLayerImage::DrawPixels(QPainter* painter, const QRect& pixels) const
+{
+    if (pixels == FImage.rect())
+        painter->drawImage(FToLogical.map(QPointF(FOrigin)), FImage);
+    else
+        painter->drawImage(FToLogical.map(QPointF(FOrigin + pixels.topLeft())), FImage, QRectF(pixels));
 }
 
 void TLayerImage::BlitPart(QPainter* painter, const QRectF& part) const
@@ -144,12 +192,12 @@ void TLayerImage::BlitPart(QPainter* painter, const QRectF& part) const
     const QRectF r = FTransform.mapRect(part);
     const QPoint topLeft(int(std::lround(r.left())), int(std::lround(r.top())));
     const QPoint end(int(std::lround(r.right())), int(std::lround(r.bottom())));
-    const QRect pixels = QRect(topLeft, end - QPoint(1, 1)).intersected(FImage.rect());
+    const QRect pixels = QRect(topLeft, end - QPoint(1, 1)).intersected(FInk);
     if (pixels.isEmpty())
         return;
     const QTransform world = painter->worldTransform();
     painter->setWorldTransform(QTransform());
-    painter->drawImage(FToLogical.map(QPointF(FOrigin + pixels.topLeft())), FImage, QRectF(pixels));
+    DrawPixels(painter, pixels);
     painter->setWorldTransform(world);
 }
 

@@ -57,6 +57,10 @@ void StrokeEllipse(QPainter* canvas, const QRectF& r, const QPen& pen);
 // layers the caller declares `exact` (its box fill and outline opaque), turned by a multiple
 // of 90 degrees, at an opacity of 1 and in the default composition mode; all else is painted
 // directly.
+//
+// Only the part of the kept image that holds something is copied: blending a transparent
+// (all-zero) pixel leaves the target's pixel as it is, so a scale's ticks along one edge cost
+// the ticks' rectangle rather than the whole control's.
 class TLayerImage
 {
 public:
@@ -72,6 +76,7 @@ public:
         QImage Image;
         QTransform Transform;
         QPainter::RenderHints Hints;
+        QRect Ink; // the image's pixels that are not all zero lie inside (empty: none)
     };
     // Whether a kept image painted with the same key serves for the placement Prepare worked out.
     bool Fits(const TKept& kept) const;
@@ -87,7 +92,7 @@ protected:
     // Copies the kept image onto its device pixels.
     void Blit(QPainter* painter) const;
     // The kept image as painted at this paint; Adopt takes one that Fits as this one's.
-    TKept Kept() const { return {FImage, FTransform, FHints}; }
+    TKept Kept() const { return {FImage, FTransform, FHints, FInk}; }
     void Adopt(const TKept& kept);
 
 public:
@@ -96,8 +101,17 @@ public:
     // several layers of the same placement is exact where each of them is.
     void BlitPart(QPainter* painter, const QRectF& part) const;
 
+    // The smallest rectangle holding every pixel of an ARGB32 premultiplied image that is not
+    // all zero; empty when there is none.
+    static QRect InkRect(const QImage& image);
+
 private:
+    // Copies `pixels` (of the kept image, inside its ink) onto their device pixels; the world
+    // transform is reset by the caller.
+    void DrawPixels(QPainter* painter, const QRect& pixels) const;
+
     QImage FImage;
+    QRect FInk;
     QTransform FTransform;    // device transform the kept image was painted with
     QTransform FPrepared;     // the one this paint needs
     QSize FPreparedSize;

@@ -566,6 +566,8 @@ private slots:
     void neighbourGetsItsOwnPicture();
     void textShownByAnotherBoxDrawsAsItsOwn_data();
     void textShownByAnotherBoxDrawsAsItsOwn();
+    void inkRectHoldsEveryPixelNotZero_data();
+    void inkRectHoldsEveryPixelNotZero();
     void cleanup() { TLayerImage::Bypass = false; }
 };
 
@@ -767,6 +769,34 @@ void TestPaintCache::textShownByAnotherBoxDrawsAsItsOwn()
     }
     t->SetText(text);
     COMPARE_PICTURES(box.Paint(false), beside);
+}
+
+// A kept layer is copied only inside its ink: every pixel outside must be all zero (blending it
+// leaves the target as it is), including a transparent pixel that still carries colour, which
+// source-over adds to the target.
+void TestPaintCache::inkRectHoldsEveryPixelNotZero_data()
+{
+    QTest::addColumn<QList<QPoint>>("marks");
+    QTest::addColumn<QRgb>("mark");
+    QTest::addColumn<QRect>("ink");
+    QTest::newRow("blank") << QList<QPoint>{} << QRgb(0xFF000000) << QRect();
+    QTest::newRow("one pixel inside") << QList<QPoint>{{7, 3}} << QRgb(0x80402010) << QRect(7, 3, 1, 1);
+    QTest::newRow("corners") << QList<QPoint>{{0, 0}, {19, 9}} << QRgb(0xFF000000) << QRect(0, 0, 20, 10);
+    QTest::newRow("last column, first row") << QList<QPoint>{{19, 0}, {19, 4}} << QRgb(0x01010101)
+                                            << QRect(19, 0, 1, 5);
+    QTest::newRow("colour without alpha") << QList<QPoint>{{2, 8}, {11, 6}} << QRgb(0x00100000) << QRect(2, 6, 10, 3);
+}
+
+void TestPaintCache::inkRectHoldsEveryPixelNotZero()
+{
+    QFETCH(QList<QPoint>, marks);
+    QFETCH(QRgb, mark);
+    QFETCH(QRect, ink);
+    QImage image(20, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    for (const QPoint& p : marks)
+        reinterpret_cast<QRgb*>(image.scanLine(p.y()))[p.x()] = mark;
+    QCOMPARE(TLayerImage::InkRect(image), ink);
 }
 
 QTEST_MAIN(TestPaintCache)
