@@ -117,7 +117,6 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     column->addWidget(FHeader);
     BuildDesktop();
     column->addWidget(FView, 1);
-    BuildCommsLossIndicator();
     BuildDrawers();
     if (options.TrafficLog) FTraffic->openLog(options.TrafficLog);
 
@@ -227,6 +226,7 @@ void TMainForm::BuildDesktop()
 
 void TMainForm::BuildCommsLossIndicator()
 {
+    if (FCommsLossIndicator) return;
     FCommsLossIndicator = new QFrame(this);
     FCommsLossIndicator->setObjectName(QStringLiteral("CommsLossIndicator"));
     FCommsLossIndicator->setFixedSize(257, 81);
@@ -235,12 +235,8 @@ void TMainForm::BuildCommsLossIndicator()
         "#CommsLossIndicator QLabel { color: black; border: none; }"));
     auto* lines = new QVBoxLayout(FCommsLossIndicator);
     lines->setContentsMargins(4, 6, 4, 6);
-    auto* l1 = new QLabel(FCommsLossIndicator);
-    auto* l2 = new QLabel(FCommsLossIndicator);
-    FTextsOnceBuilt.push_back([l1, l2] {
-        l1->setText(QStringLiteral("COMMUNICATIONS ERROR !"));
-        l2->setText(QStringLiteral("Attempting to re-connect."));
-    });
+    auto* l1 = new QLabel(QStringLiteral("COMMUNICATIONS ERROR !"), FCommsLossIndicator);
+    auto* l2 = new QLabel(QStringLiteral("Attempting to re-connect."), FCommsLossIndicator);
     QFont f = l1->font();
     f.setBold(true);
     f.setPointSize(11);
@@ -269,6 +265,7 @@ void TMainForm::BuildCommsLossIndicator()
     FWritesLostNotice->setStyleSheet(QStringLiteral(
         "#WritesLostNotice { background: white; color: black; border: 2px solid red; padding: 3px; }"));
     FWritesLostNotice->hide();
+    PlaceCommsLossIndicator();
 }
 
 // Every drawer is built on first use (TLazyDrawer); each Make builds and wires one. The
@@ -494,7 +491,7 @@ void TMainForm::WireComms()
             [this](const QString& text) { FDialogs->showMessage(text); });
     // Answers that arrive while the panel shows can change what it tells to check.
     connect(FLink, &TTargetLink::replyIgnored, this, [this] {
-        if (!FCommsLossGuidance->isVisible() || FGuidanceRefreshQueued) return;
+        if (!FCommsLossGuidance || !FCommsLossGuidance->isVisible() || FGuidanceRefreshQueued) return;
         FGuidanceRefreshQueued = true;
         QTimer::singleShot(0, this, [this] {
             FGuidanceRefreshQueued = false;
@@ -513,7 +510,6 @@ void TMainForm::Timer1Timer() { FLink->tick(); }
 // (tablet pen flags, on-screen keyboard type, full-screen icon) are left out.
 void TMainForm::FormCreate()
 {
-    FCommsLossIndicator->hide();
     resize(width(), StartHeight);
     WireComms();
     WireSettingsFields();
@@ -616,7 +612,7 @@ void TMainForm::LeaveTestMode()
     FState.TestMode = false;
     FBinding->StopPlay(); // the runtime stops Timer1 and the link
     SetCommsLoss(false);
-    FWritesLostNotice->hide();
+    if (FWritesLostNotice) FWritesLostNotice->hide();
     SetDesktopLost(false);
     ResetControlsForMode();
     UpdateModeVisibility();
@@ -678,7 +674,7 @@ void TMainForm::StartPlay()
     FLogo->show();
     if (!StandAlone() && !FState.TestMode) return;
     FBinding->SetControls(DesignControlList());
-    FWritesLostNotice->hide();
+    if (FWritesLostNotice) FWritesLostNotice->hide();
     FTraffic->restart(); // times and counters from here
     FRuntime->setUpdateInterval(FFields->UpdateInterval());
     // Starts the runtime: the link finds the target and Timer1's grid starts now.
@@ -692,6 +688,7 @@ void TMainForm::SetCommsLoss(bool state) { FLink->setCommsLoss(state); }
 // play stops, so a value on the desktop is not taken for one the unit has.
 void TMainForm::ShowWritesLost(quint64 total)
 {
+    BuildCommsLossIndicator();
     FWritesLostNotice->setText(QStringLiteral("%1 value(s) not sent to the unit").arg(total));
     FWritesLostNotice->adjustSize();
     PlaceCommsLossIndicator();
@@ -701,6 +698,11 @@ void TMainForm::ShowWritesLost(quint64 total)
 
 void TMainForm::ShowCommsLoss(bool shown)
 {
+    if (!shown && !FCommsLossIndicator) {
+        SetDesktopLost(false);
+        return;
+    }
+    BuildCommsLossIndicator();
     FCommsLossIndicator->setVisible(shown);
     if (shown) {
         FCommsLossGuidance->setText(CommsLossGuidanceText());
@@ -767,6 +769,7 @@ void TMainForm::FormResize()
 
 void TMainForm::PlaceCommsLossIndicator()
 {
+    if (!FCommsLossIndicator) return;
     FCommsLossIndicator->move(FState.DesktopCentreX - FCommsLossIndicator->width() / 2,
                               FState.DesktopCentreY - FCommsLossIndicator->height() / 2);
     FCommsLossGuidance->move(FState.DesktopCentreX - FCommsLossGuidance->width() / 2,

@@ -96,12 +96,26 @@ public:
     QPushButton* DoneButton() const { return FDoneButton; }
     QPushButton* TestButton() const { return FTestButton; }
     QPushButton* SettingsButton() const { return FSettingsButton; }
-    QFrame* CommsLossIndicator() const { return FCommsLossIndicator; }
+    // The loss panel, its guidance and the lost-writes notice are built the first time one is
+    // needed (these build them too).
+    QFrame* CommsLossIndicator()
+    {
+        BuildCommsLossIndicator();
+        return FCommsLossIndicator;
+    }
     // Under the loss panel while it shows: which unit is looked for, where, and what to check.
-    QLabel* CommsLossGuidance() const { return FCommsLossGuidance; }
+    QLabel* CommsLossGuidance()
+    {
+        BuildCommsLossIndicator();
+        return FCommsLossGuidance;
+    }
     QString CommsLossGuidanceText() const;
     // Shown while playing once a value write could not be queued (it is lost).
-    QLabel* WritesLostNotice() const { return FWritesLostNotice; }
+    QLabel* WritesLostNotice()
+    {
+        BuildCommsLossIndicator();
+        return FWritesLostNotice;
+    }
     QGraphicsView* DesktopView() const { return FView; }
     QGraphicsScene* Scene() const { return FScene; }
     // The link's 20 ms timer (the play runtime's).
@@ -223,6 +237,8 @@ protected:
 private:
     void BuildHeader();
     void BuildDesktop();
+    // Builds the loss panel, its guidance and the lost-writes notice, once: they show only
+    // when the link is lost or a write was refused, so a start does without them.
     void BuildCommsLossIndicator();
     void BuildDrawers();
     void BuildTrafficDrawer();
@@ -243,7 +259,7 @@ private:
     IDialogs* FDialogs = nullptr;
     bool FMovingControl = false;
 
-    // The header's and the comms panel's texts, given when the window is built: a widget's
+    // The header's texts, given when the window is built: a widget's
     // first text makes Qt's accessibility connect to the session bus and wait for it, which
     // a warm-up thread meanwhile does (Application.cpp).
     std::vector<std::function<void()>> FTextsOnceBuilt;
