@@ -102,6 +102,8 @@ void THistoryRecorder::addValue(THistoryBatch& batch, int index, qint64 t)
 
 void THistoryRecorder::onPlayStarted()
 {
+    // Each play has its own controls: the same APP may bind other variables this time.
+    FSeries.clear();
     FRecordedAt.assign(size_t(FRuntime.controls().size()), 0);
     FWrites.clear();
     FLost = false;
