@@ -72,7 +72,7 @@ QList<TVexloUnitInfo> DiscoveredUnits(VexloComms& comms)
     return units;
 }
 
-// Its text comes later (TMainForm::FTextsOnceBuilt).
+// Its text comes later (TMainForm::LabelHeader).
 QPushButton* ToolbarButton(const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(parent);
@@ -123,9 +123,7 @@ TMainForm::TMainForm(const Options& options, QWidget* parent)
     OnTerminate = [] { QApplication::quit(); };
 
     FormCreate();
-    for (const auto& give : FTextsOnceBuilt)
-        give();
-    FTextsOnceBuilt = {};
+    LabelHeader();
     // Late: the first text this window shapes, so the font database's first load runs beside
     // the rest of start-up (Application.cpp starts it).
     if (options.HeaderWordmark) KeepPanelforgeWordmark(HeaderWordmarkHeight, Qt::white, options.HeaderWordmark());
@@ -163,31 +161,23 @@ void TMainForm::BuildHeader()
     FLogo->setFixedWidth(LogoWidth);
     row->addWidget(FLogo); // its wordmark comes last in the constructor
 
-    const auto text = [this](QAbstractButton* b, const QString& t) {
-        FTextsOnceBuilt.push_back([b, t] { b->setText(t); });
-    };
     FAddButton = ToolbarButton(QStringLiteral("AddButton"), FHeader);
-    text(FAddButton, QStringLiteral("ADD"));
     row->addWidget(FAddButton);
     row->addStretch(1);
 
     FPlayModeOptionsButton = new QToolButton(FHeader);
     FPlayModeOptionsButton->setObjectName(QStringLiteral("PlayModeOptionsButton"));
     FPlayModeOptionsButton->setFixedSize(48, 48);
-    text(FPlayModeOptionsButton, QStringLiteral("\u22EE")); // a "details" glyph
     FPlayModeOptionsButton->setStyleSheet(QStringLiteral("font-size: 22pt;"));
     row->addWidget(FPlayModeOptionsButton);
 
     FDoneButton = ToolbarButton(QStringLiteral("DoneButton"), FHeader);
-    text(FDoneButton, QStringLiteral("DONE"));
     FDoneButton->setFixedWidth(DoneWidth);
     FDoneButton->setStyleSheet(QStringLiteral("padding: 0;"));
     row->addWidget(FDoneButton);
     FTestButton = ToolbarButton(QStringLiteral("TestButton"), FHeader);
-    text(FTestButton, QStringLiteral("Test"));
     row->addWidget(FTestButton);
     FSettingsButton = ToolbarButton(QStringLiteral("SettingsButton"), FHeader);
-    text(FSettingsButton, QStringLiteral("Settings"));
     row->addWidget(FSettingsButton);
 
     const auto key = [](const QKeySequence& k) { return k.toString(QKeySequence::NativeText); };
@@ -206,6 +196,18 @@ void TMainForm::BuildHeader()
             guarded([this] { SettingsButtonClick(); }));
     connect(FPlayModeOptionsButton, &QToolButton::clicked, this,
             guarded([this] { PlayModeOptionsButtonClick(); }));
+}
+
+// A widget's first text makes Qt's accessibility connect to the session bus and wait for it,
+// which a warm-up thread meanwhile does (Application.cpp): the header is labelled once the
+// window is built.
+void TMainForm::LabelHeader()
+{
+    FAddButton->setText(QStringLiteral("ADD"));
+    FPlayModeOptionsButton->setText(QStringLiteral("\u22EE")); // a "details" glyph
+    FDoneButton->setText(QStringLiteral("DONE"));
+    FTestButton->setText(QStringLiteral("Test"));
+    FSettingsButton->setText(QStringLiteral("Settings"));
 }
 
 void TMainForm::BuildDesktop()

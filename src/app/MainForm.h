@@ -14,7 +14,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class IDialogs;
 class QFrame;
@@ -236,6 +235,8 @@ protected:
 
 private:
     void BuildHeader();
+    // The header buttons' texts, given last in the constructor.
+    void LabelHeader();
     void BuildDesktop();
     // Builds the loss panel, its guidance and the lost-writes notice, once: they show only
     // when the link is lost or a write was refused, so a start does without them.
@@ -259,10 +260,6 @@ private:
     IDialogs* FDialogs = nullptr;
     bool FMovingControl = false;
 
-    // The header's texts, given when the window is built: a widget's
-    // first text makes Qt's accessibility connect to the session bus and wait for it, which
-    // a warm-up thread meanwhile does (Application.cpp).
-    std::vector<std::function<void()>> FTextsOnceBuilt;
     QWidget* FHeader = nullptr;
     QLabel* FLogo = nullptr;
     QPushButton* FAddButton = nullptr;
