@@ -103,6 +103,7 @@ void THistoryStore::close()
     FCommit.reset();
     FSampleInserts.clear();
     nativeFinalize();
+    FNativeTried = false;
     FDb.close();
     FDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(FConnection);
@@ -118,7 +119,6 @@ void THistoryStore::nativeFinalize()
         *st = nullptr;
     }
     FNative = nullptr;
-    FNativeTried = false;
 }
 
 bool THistoryStore::nativeReady()
@@ -146,10 +146,7 @@ bool THistoryStore::nativeReady()
     sqlite3_stmt** out[] = {&FNativeBegin, &FNativeCommit, &FNativeSample};
     for (int i = 0; i < 3; ++i) {
         if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
-            for (sqlite3_stmt** st : out) {
-                sqlite3_finalize(*st);
-                *st = nullptr;
-            }
+            nativeFinalize();
             return false; // Qt's path still works
         }
     }

@@ -141,6 +141,7 @@ private:
     bool nativeReady();
     bool nativeStep(sqlite3_stmt* statement, const QString& what);
     bool nativeInsertSamples(const std::vector<const THistorySample*>& rows, const std::vector<qint64>& ids);
+    // Finalizes the kept statements; whether the handle was tried stays as it is.
     void nativeFinalize();
 
     QString FConnection;
