@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace PlayValues {
 
@@ -44,13 +45,9 @@ std::optional<float> ReadNumber(const QString& text)
     // The default locale without group separators, made again only when the default changes:
     // a locale with its own options is an allocation, and every gauge's value of every reply
     // comes here.
-    thread_local QLocale base;
-    thread_local QLocale locale = [] {
-        QLocale l;
-        l.setNumberOptions(QLocale::RejectGroupSeparator);
-        return l;
-    }();
-    if (const QLocale now; now != base) {
+    thread_local std::optional<QLocale> base;
+    thread_local QLocale locale;
+    if (const QLocale now; !base || now != *base) {
         base = now;
         locale = now;
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
