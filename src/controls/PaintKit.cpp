@@ -59,10 +59,10 @@ namespace {
 // A layer larger than this is painted directly rather than kept.
 constexpr qreal MaxLayerSide = 4096;
 
-bool BlankRow(const QImage& image, int y, int x0, int x1)
+bool BlankRow(const QImage& image, int y)
 {
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    return std::all_of(line + x0, line + x1, [](QRgb p) { return p == 0; });
+    return std::all_of(line, line + image.width(), [](QRgb p) { return p == 0; });
 }
 } // namespace
 
@@ -72,9 +72,9 @@ QRect TLayerImage::InkRect(const QImage& image)
         return image.rect();
     const int w = image.width();
     int top = 0, bottom = image.height() - 1;
-    while (top <= bottom && BlankRow(image, top, 0, w))
+    while (top <= bottom && BlankRow(image, top))
         ++top;
-    while (bottom > top && BlankRow(image, bottom, 0, w))
+    while (bottom > top && BlankRow(image, bottom))
         --bottom;
     if (top > bottom)
         return {};
