@@ -1,5 +1,7 @@
 #include "history/HistoryStore.h"
 
+#include "history/SqliteCalls.h"
+
 #include <QAtomicInt>
 #include <QDate>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <QUrlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace {
 
@@ -115,7 +116,7 @@ void THistoryStore::close()
 void THistoryStore::nativeFinalize()
 {
     for (sqlite3_stmt** st : {&FNativeBegin, &FNativeCommit, &FNativeSample}) {
-        sqlite3_finalize(*st);
+        if (*st) FSql->finalize(*st);
         *st = nullptr;
     }
     FNative = nullptr;
@@ -127,14 +128,18 @@ bool THistoryStore::nativeReady()
     if (FNativeTried) return FNative;
     FNativeTried = true;
     // The handle may be used here only when Qt's driver runs on this very SQLite: Linux
-    // distributions build it on the system library linked here, but Qt's own builds (Windows,
-    // macOS) carry a copy of their own, whose connection this library must not touch.
+    // distributions build it on the system library, found here among those loaded, but Qt's
+    // own builds (Windows, macOS) carry a copy of their own, whose connection this library
+    // must not touch.
     const QVariant handle = FDb.driver() ? FDb.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    const TSqliteCalls* calls = TSqliteCalls::Loaded();
+    if (!calls) return false;
     QSqlQuery source(FDb);
     if (!source.exec(QStringLiteral("SELECT sqlite_source_id()")) || !source.next()
-        || source.value(0).toString() != QLatin1String(sqlite3_sourceid()))
+        || source.value(0).toString() != QLatin1String(calls->sourceid()))
         return false;
+    FSql = calls;
     sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
     if (!db) return false;
     const char* sql[] = {
@@ -145,7 +150,7 @@ bool THistoryStore::nativeReady()
     };
     sqlite3_stmt** out[] = {&FNativeBegin, &FNativeCommit, &FNativeSample};
     for (int i = 0; i < 3; ++i) {
-        if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
+        if (FSql->prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, out[i], nullptr) != SQLITE_OK) {
             nativeFinalize();
             return false; // Qt's path still works
         }
@@ -156,15 +161,15 @@ bool THistoryStore::nativeReady()
 
 bool THistoryStore::nativeStep(sqlite3_stmt* statement, const QString& what)
 {
-    const int rc = sqlite3_step(statement);
+    const int rc = FSql->step(statement);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-        sqlite3_reset(statement);
+        FSql->reset(statement);
         return true;
     }
     // Read before the reset, which may report the error again in other words.
-    const QSqlError error(QStringLiteral("SQLite"), QString::fromUtf8(sqlite3_errmsg(FNative)),
-                          QSqlError::StatementError, QString::number(sqlite3_extended_errcode(FNative)));
-    sqlite3_reset(statement);
+    const QSqlError error(QStringLiteral("SQLite"), QString::fromUtf8(FSql->errmsg(FNative)),
+                          QSqlError::StatementError, QString::number(FSql->extended_errcode(FNative)));
+    FSql->reset(statement);
     return fail(what, error);
 }
 
@@ -173,21 +178,21 @@ bool THistoryStore::nativeInsertSamples(const std::vector<const THistorySample*>
 {
     sqlite3_stmt* st = FNativeSample;
     for (const THistorySample* s : rows) {
-        sqlite3_bind_int64(st, 1, ids[size_t(s->Series)]);
-        sqlite3_bind_int64(st, 2, s->T);
+        FSql->bind_int64(st, 1, ids[size_t(s->Series)]);
+        FSql->bind_int64(st, 2, s->T);
         if (s->IsText) {
-            sqlite3_bind_null(st, 3);
+            FSql->bind_null(st, 3);
             // A null text is stored as NULL, as Qt binds it.
             if (s->Text.isNull())
-                sqlite3_bind_null(st, 4);
+                FSql->bind_null(st, 4);
             else
-                sqlite3_bind_text16(st, 4, s->Text.utf16(), int(s->Text.size() * 2), SQLITE_STATIC);
+                FSql->bind_text16(st, 4, s->Text.utf16(), int(s->Text.size() * 2), SQLITE_STATIC);
         } else {
-            sqlite3_bind_double(st, 3, s->Number);
-            sqlite3_bind_null(st, 4);
+            FSql->bind_double(st, 3, s->Number);
+            FSql->bind_null(st, 4);
         }
         const bool ok = nativeStep(st, QStringLiteral("store samples"));
-        sqlite3_clear_bindings(st);
+        FSql->clear_bindings(st);
         if (!ok) return false;
     }
     return true;
@@ -416,7 +421,7 @@ bool THistoryStore::append(const THistoryBatch& batch)
         return false;
     auto rollback = [&] {
         if (native)
-            sqlite3_exec(FNative, "ROLLBACK", nullptr, nullptr, nullptr);
+            FSql->exec(FNative, "ROLLBACK", nullptr, nullptr, nullptr);
         else
             QSqlQuery(FDb).exec(QStringLiteral("ROLLBACK"));
         return false;

@@ -28,6 +28,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct TSqliteCalls;
 
 // A site database, from History/Database: "postgresql://user:password@host:port/dbname";
 // a host given as ?host=/dir (or a host starting with "/") is a Unix socket folder.
@@ -97,6 +98,9 @@ public:
 
     THistoryFailure failure() const { return FFailure; }
     QString errorText() const { return FError; }
+    // Whether samples are bound through SQLite's own calls on the driver's handle (see
+    // nativeReady), known once a batch has been stored.
+    bool bindsNatively() const { return FNative; }
 
     // Stores the batch in one transaction. False on failure (nothing of it stored).
     bool append(const THistoryBatch& batch);
@@ -158,6 +162,7 @@ private:
     std::optional<QSqlQuery> FBegin, FCommit;
     std::map<int, QSqlQuery> FSampleInserts; // by row count
     // The same on SQLite's own handle: BEGIN IMMEDIATE, COMMIT, one sample row.
+    const TSqliteCalls* FSql = nullptr; // SQLite's own calls, once the handle is used
     sqlite3* FNative = nullptr;
     bool FNativeTried = false;
     sqlite3_stmt* FNativeBegin = nullptr;

@@ -140,7 +140,7 @@ private slots:
     }
 
     // Each kind of value lands in the columns readers expect: a number in v, a text in s,
-    // a text that is null as nothing at all.
+    // a text that is null as nothing at all (bound through SQLite's own calls where it can).
     void valuesAreStoredAsTheyAre_data()
     {
         QTest::addColumn<bool>("isText");
@@ -170,6 +170,10 @@ private slots:
         const int s = b.seriesIndex(Key(QStringLiteral("S1"), 5));
         b.Samples.push_back({s, 1000, number, text, isText});
         QVERIFY2(store.append(b), qPrintable(store.errorText()));
+#ifdef Q_OS_LINUX
+        // Here the driver runs on the system's SQLite, whose calls the store takes from it.
+        QVERIFY(store.bindsNatively());
+#endif
         QSqlQuery q(store.database());
         QVERIFY(q.exec(QStringLiteral("SELECT typeof(v), v, typeof(s), s FROM sample")) && q.next());
         const auto cell = [&](int type, int value) {
