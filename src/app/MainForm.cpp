@@ -29,6 +29,7 @@
 #include "core/WindowState.h"
 #include "library/AppFiles.h"
 #include "library/Library.h"
+#include "library/PreloadedApp.h"
 #include "library/LibraryFormat.h"
 #include "app/LibrarySelector.h"
 #include "app/SettingsFields.h"
@@ -520,7 +521,9 @@ void TMainForm::FormCreate()
     TDesignUndo::THold freshHistory(FDesigner->Undo());
 
     InitializeSettings();
-    const QString libraryNote = FLibraryFile->OpenLibrary();
+    // Start-up's read of the library serves while the file is still the one it read.
+    const TPreloadedApp* ahead = FPreloadedApp ? FPreloadedApp() : nullptr;
+    const QString libraryNote = ahead ? FLibraryFile->OpenLibrary(ahead->Library) : FLibraryFile->OpenLibrary();
     if (!libraryNote.isEmpty()) FDialogs->showMessage(libraryNote);
 
     FComms->OnUnitListChange = [this](QObject*) { RunGuarded([this] { VexloCommsListChange(); }); };

@@ -202,6 +202,17 @@ void TLibrary::change(const TEdit& edit)
     FStamp = stampOf(path());
 }
 
+QString TLibrary::OpenLibrary(const TRead& ahead)
+{
+    if (ahead.Stamp.exists && stampOf(path()) == ahead.Stamp) {
+        FText = ahead.Text;
+        FPlain = ahead.Plain;
+        FStamp = ahead.Stamp;
+        return {};
+    }
+    return OpenLibrary();
+}
+
 QString TLibrary::OpenLibrary()
 {
     QDir().mkpath(FFolder);

@@ -9,6 +9,8 @@
 //                             file. A file that cannot be read is never destroyed: it is renamed
 //                             beside the new empty library, and the returned text says where
 //                             (show it once); otherwise the result is empty.
+//   OpenLibrary(ahead)        the same, taking a read made by another TLibrary of the folder
+//                             (lastRead()) while the file is still the one it read.
 //   CreateEmptyLibrary()      writes the empty library when there is no file yet, and takes
 //                             the file's text.
 //   ReadLibrary()             takes the file's text without writing anything: false (and the
@@ -104,6 +106,19 @@ public:
         qint64 mtimeNs = 0;
         bool operator==(const TStamp&) const = default;
     };
+
+    // What reading the file gave. Another TLibrary of the folder may take it rather than read
+    // the file again: start-up reads the library on another thread, ahead of the window.
+    struct TRead
+    {
+        QString Text;
+        bool Plain = true;
+        TStamp Stamp;
+    };
+    TRead lastRead() const { return {FText, FPlain, FStamp}; }
+    // OpenLibrary, taking `ahead` as this library's read while the file is still the one it was
+    // read from (the test Refresh makes); otherwise reading it as OpenLibrary does.
+    QString OpenLibrary(const TRead& ahead);
 
 private:
     // Applies edit to the file's current text under the lock. edit returns false when there is

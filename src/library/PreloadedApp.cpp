@@ -9,7 +9,7 @@ TPreloadedApp PreloadApp(const QString& folder, const QString& name)
     try {
         TLibrary library(folder);
         library.ReadLibrary();
-        app.LibraryText = library.text();
+        app.Library = library.lastRead();
         app.Message = library.LoadAppFromLibrary(name, app.Read);
     } catch (const TLibraryError& e) {
         app.Failed = true;
@@ -23,7 +23,7 @@ bool TPreloadedApp::Serves(const QString& name, const TLibrary& library) const
     if (name != Name)
         return false;
     library.Refresh();
-    return LibraryText == library.text();
+    return Library.Text == library.text();
 }
 
 QString TPreloadedApp::ReplayInto(TAppSink& sink) const

@@ -11,17 +11,16 @@
 //                              loading it there would have: returns LoadAppFromLibrary's answer
 //                              ("" when loaded) and throws its TLibraryError.
 
+#include "library/Library.h"
 #include "library/LibraryFormat.h"
 
 #include <QString>
 #include <QStringList>
 
-class TLibrary;
-
 struct TPreloadedApp
 {
     QString Name;
-    QString LibraryText; // the library's text (TLibrary::text) it was read from
+    TLibrary::TRead Library; // the library's read it came from (no Stamp.exists: none)
     QString Message;     // the answer, or the error's text when Failed
     bool Failed = false;
 

@@ -4,10 +4,14 @@
 #include "library/Library.h"
 #include "library/PreloadedApp.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,7 +106,7 @@ private slots:
 
         TLibrary library(folder);
         QVERIFY(library.OpenLibrary().isEmpty());
-        QCOMPARE(preloaded.LibraryText, library.text());
+        QCOMPARE(preloaded.Library.Text, library.text());
         TLog direct, replayed;
         const QString answer = library.LoadAppFromLibrary(name, direct);
         QCOMPARE(preloaded.ReplayInto(replayed), answer);
@@ -124,8 +128,76 @@ private slots:
         const TPreloadedApp preloaded = PreloadApp(folder, QStringLiteral("Tank"));
         QVERIFY(preloaded.Failed);
         QVERIFY(!preloaded.Message.isEmpty());
-        QVERIFY(preloaded.LibraryText.isEmpty());
+        QVERIFY(!preloaded.Library.Stamp.exists);
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        TLibrary library(folder);
+        QVERIFY(!library.OpenLibrary(preloaded.Library).isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        QCOMPARE(library.text(), TLibrary::EmptyLibraryText());
+    }
+
+    // The window opens the library with the read made ahead while the file is the one read:
+    // it is not read again (seen here by changing its bytes without changing what identifies
+    // the version: inode, size and time). Any other change is read.
+    void readAheadTakenWhileTheFileIsUnchanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected"); // "ahead", "file" or "empty"
+        QTest::newRow("unchanged") << "same bytes" << "ahead";
+        QTest::newRow("bytes changed behind the stamp") << "in place, time kept" << "ahead";
+        QTest::newRow("written again") << "in place" << "file";
+        QTest::newRow("replaced, time kept") << "replaced, time kept" << "file";
+        QTest::newRow("removed") << "removed" << "empty";
+    }
+    void readAheadTakenWhileTheFileIsUnchanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/Kestrune");
+        const QString file = folder + QStringLiteral("/") + QLatin1String(LibraryFileName);
+        Write(folder, EncodeLibraryBytes(Library(Pump + Tank)));
+        const TPreloadedApp preloaded = PreloadApp(folder, QStringLiteral("Tank"));
+        QVERIFY(preloaded.Library.Stamp.exists);
+
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+        const QByteArray other = EncodeLibraryBytes(Library(QString(Pump).replace(QStringLiteral("Go"), QStringLiteral("No")) + Tank));
+        const auto keepTime = [&] {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        };
+        if (change == QLatin1String("in place, time kept") || change == QLatin1String("in place")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite)); // same inode, same size
+            QCOMPARE(f.write(other), qint64(other.size()));
+            f.flush();
+            if (change == QLatin1String("in place")) // a later time, however coarse the clock
+                QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+            f.close();
+            if (change == QLatin1String("in place, time kept")) keepTime();
+        } else if (change == QLatin1String("replaced, time kept")) {
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".old"))); // keeps the old inode in use
+            Write(folder, other);
+            keepTime();
+        } else if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(file));
+        }
+
+        TLibrary library(folder);
+        QVERIFY(library.OpenLibrary(preloaded.Library).isEmpty());
+        if (expected == QLatin1String("ahead")) {
+            QCOMPARE(library.text(), preloaded.Library.Text);
+        } else if (expected == QLatin1String("file")) {
+            QVERIFY(library.text() != preloaded.Library.Text);
+            TLibrary fresh(folder);
+            QVERIFY(fresh.ReadLibrary());
+            QCOMPARE(library.text(), fresh.text());
+        } else {
+            QCOMPARE(library.text(), TLibrary::EmptyLibraryText());
+            QVERIFY(QFile::exists(file));
+        }
+        QVERIFY(preloaded.Serves(QStringLiteral("Tank"), library) == (expected == QLatin1String("ahead")));
     }
 };
 
