@@ -60,6 +60,9 @@ QStringList RemoveInterruptedWrites(const QString& folder, const QString& execut
     const QDir dir(folder);
     for (const QFileInfo& f :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        // Every leftover's name holds the suffix. Most folders have none, and then the pattern
+        // is never compiled (its first match would), which was most of this at each start.
+        if (!f.fileName().contains(QLatin1String(TemporaryWriteSuffix))) continue;
         if (!f.isFile() || f.isSymLink() || !leftover.match(f.fileName()).hasMatch()) continue;
         // A write of another running Panelforge, or one started since we did, is not left over.
         if (f.lastModified() >= sessionStart || IsHeldByWriter(f.absoluteFilePath())) continue;
