@@ -4,6 +4,8 @@
 //
 //   bench_startup [runs=9] [controls=100]
 //   bench_startup --bare          (the bare window itself, started by the benchmark)
+//   bench_startup --bare-text     (the same with a line of text above the view: what showing
+//                                  any text adds, font configuration and the first font loaded)
 
 #include "WindowRig.h"
 
@@ -11,6 +13,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,12 +22,14 @@
 namespace {
 
 // The least a graphics-view program does: a window, a view and one item; the same probe.
-int BareWindow(int argc, char** argv)
+int BareWindow(int argc, char** argv, bool withText)
 {
     QApplication app(argc, argv);
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
+    if (withText)
+        column->addWidget(new QLabel(QStringLiteral("A bare window with a line of text"), &window));
     QGraphicsScene scene(0, 0, 436, 510);
     scene.addRect(0, 0, 436, 510, Qt::NoPen, QColor(0xF0, 0xF0, 0xFF));
     auto* view = new QGraphicsView(&scene, &window);
@@ -78,8 +83,8 @@ double StartOnce(const QString& program, const QStringList& args, const QProcess
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--bare")
-        return BareWindow(argc, argv);
+    if (argc > 1 && (QByteArray(argv[1]) == "--bare" || QByteArray(argv[1]) == "--bare-text"))
+        return BareWindow(argc, argv, QByteArray(argv[1]) == "--bare-text");
     QCoreApplication app(argc, argv);
     bench::RequireIsolatedLan("bench_startup");
     const QStringList args = app.arguments().mid(1);
@@ -93,17 +98,25 @@ int main(int argc, char** argv)
     const QProcessEnvironment env = bench::WindowEnvironment(home, display, true);
     const QString program = bench::BuildDir() + QStringLiteral("/src/app/panelforge");
 
-    std::vector<double> bare, full, ratio;
-    StartOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}, env); // warm the caches
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> bare, full, ratio, text, textRatio;
+    StartOnce(self, {QStringLiteral("--bare")}, env); // warm the caches
+    StartOnce(self, {QStringLiteral("--bare-text")}, env);
     StartOnce(program, {appName}, env);
     for (int r = 0; r < runs; ++r) {
-        bare.push_back(StartOnce(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}, env));
+        bare.push_back(StartOnce(self, {QStringLiteral("--bare")}, env));
         full.push_back(StartOnce(program, {appName}, env));
+        text.push_back(StartOnce(self, {QStringLiteral("--bare-text")}, env));
         ratio.push_back(full.back() / bare.back());
-        std::printf("run %d: bare window %.1f ms, panelforge %s (%d controls) %.1f ms, ratio %.2f\n", r + 1,
-                    bare.back(), qPrintable(appName), controls, full.back(), ratio.back());
+        textRatio.push_back(full.back() / text.back());
+        std::printf("run %d: bare window %.1f ms, panelforge %s (%d controls) %.1f ms, ratio %.2f; "
+                    "bare window with text %.1f ms (program / it %.2f)\n",
+                    r + 1, bare.back(), qPrintable(appName), controls, full.back(), ratio.back(), text.back(),
+                    textRatio.back());
     }
-    std::printf("median of %d: bare window %.1f ms, panelforge %.1f ms, ratio %.2f (goal <= 1.3); load %s\n", runs,
-                Median(bare), Median(full), Median(ratio), qPrintable(bench::LoadAverage()));
+    std::printf("median of %d: bare window %.1f ms, panelforge %.1f ms, ratio %.2f (goal <= 1.3); "
+                "bare window with text %.1f ms (program / it %.2f); load %s\n",
+                runs, Median(bare), Median(full), Median(ratio), Median(text), Median(textRatio),
+                qPrintable(bench::LoadAverage()));
     return 0;
 }
