@@ -14,6 +14,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,6 +77,10 @@ double StartOnce(const QString& program, const QStringList& args, const QProcess
     p.start(program, args);
     const double t1 = bench::ReadFirstFrame(p);
     bench::Stop(p);
+    // The next start begins on a quiet machine. Without the pause, what follows an ended
+    // program (the display server releasing what it held, the kernel its memory) overlapped
+    // the next start: the bare window measured 38 ms so, 27 ms with the pause.
+    QThread::msleep(150);
     return t1 > 0 ? (t1 - t0) * 1000 : -1;
 }
 
