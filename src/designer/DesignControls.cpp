@@ -3,18 +3,37 @@
 void TDesignControls::Prune() const
 {
     // A control freed by its parent (the desktop going away) leaves no hole in the order.
-    FItems.removeIf([](const QPointer<QGraphicsWidget>& p) { return p.isNull(); });
+    if (FItems.removeIf([](const QPointer<QGraphicsWidget>& p) { return p.isNull(); }) > 0)
+        FIndexed = false;
+}
+
+void TDesignControls::Index() const
+{
+    Prune();
+    FByName.clear();
+    for (const auto& p : FItems) {
+        const QString name = p->objectName();
+        if (!name.isEmpty() && !FByName.contains(name)) // the first of a name stays
+            FByName.insert(name, p);
+    }
+    FIndexed = true;
 }
 
 void TDesignControls::Append(QGraphicsWidget* control)
 {
-    if (control)
-        FItems.append(control);
+    if (!control)
+        return;
+    FItems.append(control);
+    QObject::connect(control, &QObject::objectNameChanged, &FRenames, [this] { FIndexed = false; });
+    const QString name = control->objectName();
+    if (FIndexed && !name.isEmpty() && !FByName.contains(name))
+        FByName.insert(name, control);
 }
 
 void TDesignControls::Remove(QGraphicsWidget* control)
 {
     FItems.removeIf([control](const QPointer<QGraphicsWidget>& p) { return p.data() == control; });
+    FIndexed = false; // a later rename of it drops the index once more, which is harmless
     Prune();
 }
 
@@ -22,10 +41,14 @@ QGraphicsWidget* TDesignControls::Find(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (const auto& p : FItems)
-        if (p && p->objectName() == name)
-            return p;
-    return nullptr;
+    if (!FIndexed)
+        Index();
+    auto it = FByName.constFind(name);
+    if (it != FByName.cend() && it->isNull()) { // freed since: another may hold the name
+        Index();
+        it = FByName.constFind(name);
+    }
+    return it == FByName.cend() ? nullptr : it->data();
 }
 
 QGraphicsWidget* TDesignControls::At(int index) const
@@ -70,6 +93,7 @@ void TDesignControls::Reorder(const QList<QGraphicsWidget*>& order)
         if (!order.contains(p.data()))
             sorted.append(p);
     FItems = sorted;
+    FIndexed = false; // the first of a name may have changed
     // Siblings of one Z stack in insertion order; a control made again goes back under the
     // controls that came after it.
     for (qsizetype i = FItems.size() - 2; i >= 0; --i)

@@ -6,7 +6,9 @@
 // their unique names ("PanelforgeID" + number).
 
 #include <QGraphicsWidget>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -31,7 +33,7 @@ public:
     void Append(QGraphicsWidget* control);
     // Forgets the control (it is not freed here).
     void Remove(QGraphicsWidget* control);
-    // The control of that name, or null.
+    // The control of that name (the first in design order), or null.
     QGraphicsWidget* Find(const QString& name) const;
     bool Contains(const QString& name) const { return Find(name) != nullptr; }
     // The control at a position, or null when the position holds none.
@@ -47,5 +49,13 @@ public:
 
 private:
     void Prune() const;
+    void Index() const;
     mutable QList<QPointer<QGraphicsWidget>> FItems;
+    // Names to controls for Find: making a control asks whether its new name is free, and a
+    // scan of every control for each one made loading an APP quadratic (a third of the start
+    // of a 2 000-control APP). Built when asked for; a rename, removal or new order drops it,
+    // and a control freed meanwhile is found out by its pointer.
+    mutable QHash<QString, QPointer<QGraphicsWidget>> FByName;
+    mutable bool FIndexed = false;
+    QObject FRenames; // hears the controls' renames; its going ends those connections
 };
