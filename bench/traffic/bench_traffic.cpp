@@ -55,7 +55,7 @@ std::pair<TTrafficEvent, TTrafficEvent> Pair(qint32 num)
     tx.Dir = TTrafficDir::Tx;
     tx.Kind = TTrafficKind::Message;
     tx.Bytes = BuildLinkFrame(u"02:1A:BC:00:7F:E3", num, QStringView(request));
-    tx.Peer = QHostAddress(QStringLiteral("10.231.0.2"));
+    tx.Peer = TIpv4Address::fromString(QStringLiteral("10.231.0.2"));
     tx.PeerPort = LinkPort;
     tx.LocalPort = 40000;
     tx.MsgNum = num;

@@ -265,12 +265,7 @@ QString TTrafficMonitor::ignoredText(TTrafficIgnored why)
 
 QString TTrafficMonitor::peerText(const TTrafficEvent& e)
 {
-    QHostAddress a = e.Peer;
-    bool v4 = false;
-    const quint32 ip = a.toIPv4Address(&v4);
-    if (v4)
-        a = QHostAddress(ip);
-    return (a.isNull() ? QStringLiteral("?") : a.toString()) + u':' + QString::number(e.PeerPort);
+    return (e.Peer.isNull() ? QStringLiteral("?") : e.Peer.toString()) + u':' + QString::number(e.PeerPort);
 }
 
 QString TTrafficMonitor::content(const TTrafficEntry& entry) const

@@ -1,21 +1,17 @@
 #include "comms/DiscoveryTransport.h"
 
-#include <QNetworkDatagram>
-#include <QNetworkProxy>
-#include <QUdpSocket>
+#include "comms/UdpSocket.h"
 
 UdpDiscoveryTransport::UdpDiscoveryTransport(QObject* parent)
     : QObject(parent)
-    , FDiscovery(new QUdpSocket(this))
-    , FSecond(new QUdpSocket(this))
+    , FDiscovery(new TUdpSocket(this))
+    , FSecond(new TUdpSocket(this))
 {
-    // Units are found on the local network, never through a proxy. Left to its default, the
-    // first bind asks the system's proxy configuration, which starts a resolver thread and
-    // waits for it (5 ms at start-up), and every later bind waits on that thread again.
-    FDiscovery->setProxy(QNetworkProxy::NoProxy);
-    FSecond->setProxy(QNetworkProxy::NoProxy);
-    connect(FDiscovery, &QUdpSocket::readyRead, this, &UdpDiscoveryTransport::ReadDiscovery);
-    connect(FSecond, &QUdpSocket::readyRead, this, &UdpDiscoveryTransport::DrainSecond);
+    // Units are found on the local network, never through a proxy: these sockets are the
+    // system's own and know of none (asking the system's proxy configuration cost a resolver
+    // thread and a wait at start-up, when they were Qt's).
+    connect(FDiscovery, &TUdpSocket::readyRead, this, &UdpDiscoveryTransport::ReadDiscovery);
+    connect(FSecond, &TUdpSocket::readyRead, this, &UdpDiscoveryTransport::DrainSecond);
 }
 
 UdpDiscoveryTransport::~UdpDiscoveryTransport() = default;
@@ -28,30 +24,28 @@ void UdpDiscoveryTransport::Deactivate()
 
 bool UdpDiscoveryTransport::ActivateDiscovery(const QString& address)
 {
-    const QHostAddress a(address);
-    if (a.isNull() || a.protocol() != QAbstractSocket::IPv4Protocol) return false;
-    if (!FDiscovery->bind(a, 0)) return false;
-    // Broadcast sending needs no call here: Qt switches SO_BROADCAST on for every UDP
-    // socket it creates.
-    return FDiscovery->state() == QAbstractSocket::BoundState;
+    const TIpv4Address a = TIpv4Address::fromString(address);
+    if (a.isNull()) return false;
+    // Broadcast sending needs no call here: TUdpSocket switches SO_BROADCAST on when it binds.
+    return FDiscovery->bind(a, 0);
 }
 
 bool UdpDiscoveryTransport::ActivateSecond(const QString& address)
 {
-    const QHostAddress a(address);
-    if (a.isNull() || a.protocol() != QAbstractSocket::IPv4Protocol) return false;
+    const TIpv4Address a = TIpv4Address::fromString(address);
+    if (a.isNull()) return false;
     return FSecond->bind(a, 0);
 }
 
 bool UdpDiscoveryTransport::IsDiscoveryActive() const
 {
-    return FDiscovery->state() == QAbstractSocket::BoundState;
+    return FDiscovery->isBound();
 }
 
 bool UdpDiscoveryTransport::Broadcast(const QByteArray& data, quint16 port)
 {
     if (!IsDiscoveryActive()) return false;
-    return FDiscovery->writeDatagram(data, QHostAddress::Broadcast, port) == data.size();
+    return FDiscovery->writeDatagram(data, TIpv4Address::broadcast(), port);
 }
 
 quint16 UdpDiscoveryTransport::DiscoveryPortInUse() const
@@ -61,14 +55,13 @@ quint16 UdpDiscoveryTransport::DiscoveryPortInUse() const
 
 void UdpDiscoveryTransport::ReadDiscovery()
 {
-    while (FDiscovery->hasPendingDatagrams()) {
-        const QNetworkDatagram d = FDiscovery->receiveDatagram();
-        if (!d.isValid()) continue;
-        if (OnDatagram) OnDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
-    }
+    // The handler may rebind (and so close) the socket: each datagram is asked for afresh.
+    while (const auto d = FDiscovery->receiveDatagram())
+        if (OnDatagram) OnDatagram(d->Data, d->From, d->FromPort);
 }
 
 void UdpDiscoveryTransport::DrainSecond()
 {
-    while (FSecond->hasPendingDatagrams()) FSecond->receiveDatagram();
+    while (FSecond->receiveDatagram()) {
+    }
 }

@@ -1,20 +1,21 @@
 #pragma once
-// The discovery module's two sockets behind one seam. The real transport uses QUdpSocket;
+// The discovery module's two sockets behind one seam. The real transport uses TUdpSocket;
 // unit tests use a fake that records what was bound and sent, and feed replies straight
 // into the module.
 
+#include "comms/Ipv4Address.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
 #include <functional>
 #include <memory>
 
-class QUdpSocket;
+class TUdpSocket;
 
 class DiscoveryTransport
 {
 public:
-    using DatagramHandler = std::function<void(const QByteArray& data, const QHostAddress& from, quint16 fromPort)>;
+    using DatagramHandler = std::function<void(const QByteArray& data, TIpv4Address from, quint16 fromPort)>;
 
     virtual ~DiscoveryTransport() = default;
     // Closes both sockets.
@@ -55,6 +56,6 @@ private:
     void ReadDiscovery();
     void DrainSecond();
 
-    QUdpSocket* FDiscovery;
-    QUdpSocket* FSecond;
+    TUdpSocket* FDiscovery;
+    TUdpSocket* FSecond;
 };

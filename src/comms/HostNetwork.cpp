@@ -2,16 +2,31 @@
 
 #include "comms/DiscoveryDatagram.h"
 
+#include "comms/Ipv4Address.h"
+
+#include <QSocketNotifier>
+
+#ifdef Q_OS_WIN
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QSocketNotifier>
+#else
+#include <QMap>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#endif
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <linux/if_packet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#elif defined(Q_OS_UNIX)
+#include <cstddef>
+#include <net/if_dl.h>
 #endif
 
 namespace {
@@ -102,6 +117,9 @@ bool SystemHostNetwork::WatchChanges(std::function<void()> onChange)
 #endif
 }
 
+#ifdef Q_OS_WIN
+
+// Windows has no getifaddrs; its adapter list comes through Qt's interface query.
 THostQuery SystemHostNetwork::QueryAdapters() const
 {
     THostQuery q;
@@ -130,3 +148,113 @@ QStringList SystemHostNetwork::AddressList() const
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) out << a.toString();
     return out;
 }
+
+#else
+
+namespace {
+
+// One interface as getifaddrs lists it: its entries come scattered (Linux gives every link
+// first, then every address), so they are gathered by interface index.
+struct TInterface
+{
+    QString Name;
+    unsigned Flags = 0;
+    QString HardwareAddr;
+    QList<TIpv4Address> IPv4Addrs;
+};
+
+// Upper-case hexadecimal pairs joined by ":", every byte the system gives; empty for none.
+QString HardwareText(const unsigned char* bytes, int length)
+{
+    QString out;
+    for (int i = 0; i < length; ++i) {
+        if (i) out += u':';
+        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+// The interfaces in index order, which is the order the system numbered them in; false when
+// the system could not be asked.
+bool ListInterfaces(QMap<unsigned, TInterface>& out)
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    for (const ifaddrs* e = list; e; e = e->ifa_next) {
+        if (!e->ifa_name) continue;
+        // An address label ("eth0:1") names its interface before the colon.
+        unsigned index = ::if_nametoindex(e->ifa_name);
+        if (index == 0) {
+            const QByteArray name(e->ifa_name);
+            const qsizetype colon = name.indexOf(':');
+            if (colon > 0) index = ::if_nametoindex(name.left(colon).constData());
+        }
+        if (index == 0) continue;
+        TInterface& iface = out[index];
+        if (iface.Name.isEmpty()) {
+            char name[IF_NAMESIZE] = {};
+            iface.Name = QString::fromLocal8Bit(::if_indextoname(index, name) ? name : e->ifa_name);
+        }
+        iface.Flags |= e->ifa_flags;
+        const sockaddr* sa = e->ifa_addr;
+        if (!sa) continue;
+        if (sa->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+            iface.IPv4Addrs << TIpv4Address(quint32(ntohl(in->sin_addr.s_addr)));
+        }
+#ifdef Q_OS_LINUX
+        else if (sa->sa_family == AF_PACKET) {
+            const auto* ll = reinterpret_cast<const sockaddr_ll*>(sa);
+            const int length = qMin<int>(ll->sll_halen, int(sizeof ll->sll_addr));
+            iface.HardwareAddr = HardwareText(ll->sll_addr, length);
+        }
+#else
+        else if (sa->sa_family == AF_LINK) {
+            const auto* dl = reinterpret_cast<const sockaddr_dl*>(sa);
+            // The link-layer address follows the name inside sdl_data, within sdl_len.
+            const int room = int(dl->sdl_len) - int(offsetof(sockaddr_dl, sdl_data)) - int(dl->sdl_nlen);
+            const int length = qMax(0, qMin<int>(dl->sdl_alen, room));
+            iface.HardwareAddr = HardwareText(reinterpret_cast<const unsigned char*>(LLADDR(dl)), length);
+        }
+#endif
+    }
+    ::freeifaddrs(list);
+    return true;
+}
+
+} // namespace
+
+THostQuery SystemHostNetwork::QueryAdapters() const
+{
+    THostQuery q;
+    QMap<unsigned, TInterface> all;
+    // Even a bare namespace has a loopback interface; an empty list means the query failed.
+    q.Ok = ListInterfaces(all) && !all.isEmpty();
+    for (const TInterface& iface : std::as_const(all)) {
+        if (!(iface.Flags & IFF_UP) || !(iface.Flags & IFF_RUNNING) || (iface.Flags & IFF_LOOPBACK)
+            || iface.IPv4Addrs.isEmpty())
+            continue;
+        THostAdapter a{iface.HardwareAddr, {}, iface.Name};
+        for (const TIpv4Address& ip : iface.IPv4Addrs) a.IPv4Addrs << ip.toString();
+        q.Adapters << a;
+    }
+    return q;
+}
+
+QStringList SystemHostNetwork::AddressList() const
+{
+    // Every IPv4 address of every interface that is up, in interface order, loopback left out.
+    QMap<unsigned, TInterface> all;
+    QStringList out;
+    if (!ListInterfaces(all))
+        return out;
+    for (const TInterface& iface : std::as_const(all)) {
+        if (!(iface.Flags & IFF_UP)) continue;
+        for (const TIpv4Address& a : iface.IPv4Addrs)
+            if (!a.isLoopback()) out << a.toString();
+    }
+    return out;
+}
+
+#endif

@@ -3,10 +3,9 @@
 #include "comms/LinkFrame.h"
 #include "core/DesignModel.h"
 
-#include <QHostAddress>
-#include <QNetworkProxy>
+#include "comms/UdpSocket.h"
+
 #include <QTimer>
-#include <QUdpSocket>
 
 const QString TTargetLink::NoLanMessage = QStringLiteral(
     "No Local Area Network (LAN) connection found !\n\r\n\rPlease check your Wifi/Ethernet status.");
@@ -15,7 +14,7 @@ TTargetLink::TTargetLink(TLinkTransport& transport, TLinkEnvironment env, QObjec
     : QObject(parent), FTransport(transport), FEnv(std::move(env))
 {
     FTransport.setReceiver(
-        [this](const QByteArray& datagram, const QHostAddress& from, quint16 fromPort) {
+        [this](const QByteArray& datagram, TIpv4Address from, quint16 fromPort) {
             receiveDatagram(datagram, from, fromPort);
         });
     FLANIPAddr = FEnv.LocalIPAddr ? FEnv.LocalIPAddr() : QString::fromLatin1(UnknownAddr);
@@ -259,10 +258,10 @@ void TTargetLink::setTargetAddr(const QString& addr)
     if (addr == FTargetIPAddr)
         return;
     FTargetIPAddr = addr;
-    FTargetAddr = addr.isEmpty() ? QHostAddress() : QHostAddress(addr);
+    FTargetAddr = TIpv4Address::fromString(addr);
 }
 
-void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress& from,
+void TTargetLink::receiveDatagram(const QByteArray& datagram, TIpv4Address from,
                                   quint16 fromPort)
 {
     auto tap = [&](TTrafficKind kind, TReplyIgnored why, qint32 num, bool readback, int skipped) {
@@ -293,8 +292,7 @@ void TTargetLink::receiveDatagram(const QByteArray& datagram, const QHostAddress
     }
     // The unit answers from the port the message went to; another port at the unit's address
     // is another program (or a forger), not the unit.
-    if (FTargetAddr.isNull() || !FTargetAddr.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)
-        || fromPort != LinkPort) {
+    if (FTargetAddr.isNull() || FTargetAddr != from || fromPort != LinkPort) {
         ++FCounters.Ignored[int(TReplyIgnored::NotFromTarget)];
         emit replyIgnored();
         if (FTap)
@@ -400,12 +398,13 @@ TUdpLinkTransport::~TUdpLinkTransport()
 bool TUdpLinkTransport::bind(const QString& localAddr)
 {
     close();
-    const QHostAddress addr(localAddr);
+    const TIpv4Address addr = TIpv4Address::fromString(localAddr);
     if (addr.isNull())
         return false;
-    FSocket = std::make_unique<QUdpSocket>();
-    FSocket->setProxy(QNetworkProxy::NoProxy); // a unit on the LAN: no proxy to ask about
-    connect(FSocket.get(), &QUdpSocket::readyRead, this, &TUdpLinkTransport::readPending);
+    // A unit on the LAN is spoken to directly: the socket is the system's own and knows of
+    // no proxy.
+    FSocket = std::make_unique<TUdpSocket>();
+    connect(FSocket.get(), &TUdpSocket::readyRead, this, &TUdpLinkTransport::readPending);
     if (!FSocket->bind(addr, 0)) {
         FSocket.reset();
         return false;
@@ -415,7 +414,7 @@ bool TUdpLinkTransport::bind(const QString& localAddr)
 
 bool TUdpLinkTransport::isActive() const
 {
-    return FSocket && FSocket->state() == QAbstractSocket::BoundState;
+    return FSocket && FSocket->isBound();
 }
 
 bool TUdpLinkTransport::send(const QByteArray& datagram, const QString& addr, quint16 port)
@@ -425,11 +424,11 @@ bool TUdpLinkTransport::send(const QByteArray& datagram, const QString& addr, qu
     // The target rarely changes: parse its address once, not on every send.
     if (addr != FSendAddrText) {
         FSendAddrText = addr;
-        FSendAddr = QHostAddress(addr);
+        FSendAddr = TIpv4Address::fromString(addr);
     }
     if (FSendAddr.isNull())
         return false;
-    return FSocket->writeDatagram(datagram, FSendAddr, port) == datagram.size();
+    return FSocket->writeDatagram(datagram, FSendAddr, port);
 }
 
 quint16 TUdpLinkTransport::localPort() const
@@ -451,15 +450,11 @@ void TUdpLinkTransport::close()
 void TUdpLinkTransport::readPending()
 {
     // The receiver may rebind (and so destroy) the socket; read each datagram afresh.
-    while (FSocket && FSocket->hasPendingDatagrams()) {
-        QByteArray data(qMax<qint64>(FSocket->pendingDatagramSize(), 0), Qt::Uninitialized);
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 n = FSocket->readDatagram(data.data(), data.size(), &from, &fromPort);
-        if (n < 0)
+    while (FSocket) {
+        const auto d = FSocket->receiveDatagram();
+        if (!d)
             break;
-        data.truncate(n);
         if (FReceiver)
-            FReceiver(data, from, fromPort);
+            FReceiver(d->Data, d->From, d->FromPort);
     }
 }

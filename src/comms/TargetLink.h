@@ -20,12 +20,12 @@
 //     leaving play: disable Timer1, stopPlay().
 
 #include "comms/LinkFrame.h"
+#include "comms/Ipv4Address.h"
 #include "comms/LinkQueue.h"
 #include "comms/TrafficTap.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +33,7 @@
 #include <memory>
 
 class QTimer;
-class QUdpSocket;
+class TUdpSocket;
 
 // Where the link's datagrams go. One socket bound to the host address with a port the
 // operating system chooses; replies come back to it.
@@ -49,7 +49,7 @@ public:
     // Where received datagrams go, with their source address and port; the link installs
     // itself here when it is built.
     using Receiver =
-        std::function<void(const QByteArray& datagram, const QHostAddress& from, quint16 fromPort)>;
+        std::function<void(const QByteArray& datagram, TIpv4Address from, quint16 fromPort)>;
     virtual void setReceiver(Receiver receiver) { (void)receiver; }
     // The port the system chose when binding (0 when not bound or not known).
     virtual quint16 localPort() const { return 0; }
@@ -139,7 +139,7 @@ public:
     // from the target's address that carries the number of the message in flight is the
     // target's answer; anything else is ignored and counted by reason, so another host (or a
     // late or duplicated answer) can neither set values nor acknowledge a later message.
-    void receiveDatagram(const QByteArray& datagram, const QHostAddress& from,
+    void receiveDatagram(const QByteArray& datagram, TIpv4Address from,
                          quint16 fromPort = LinkPort);
 
     // --- settings ---
@@ -202,7 +202,7 @@ private:
     TLinkQueue FQueue;
     qint32 FNextMsgNum = 0;
     QString FTargetIPAddr;
-    QHostAddress FTargetAddr; // FTargetIPAddr parsed, to compare reply sources with
+    TIpv4Address FTargetAddr; // FTargetIPAddr parsed, to compare reply sources with
     QString FTargetSerial;
     int FLinkState = lsUnbound;
     quint8 FSubTick = 0;
@@ -256,7 +256,7 @@ private:
     bool FInTicks = false;
 };
 
-// The production transport: a QUdpSocket whose datagrams are handed to a receiver on the
+// The production transport: a TUdpSocket whose datagrams are handed to a receiver on the
 // thread that owns it (the user-interface thread).
 class TUdpLinkTransport : public QObject, public TLinkTransport
 {
@@ -277,8 +277,8 @@ public:
 private:
     void readPending();
 
-    std::unique_ptr<QUdpSocket> FSocket;
+    std::unique_ptr<TUdpSocket> FSocket;
     Receiver FReceiver;
     QString FSendAddrText;
-    QHostAddress FSendAddr;
+    TIpv4Address FSendAddr;
 };

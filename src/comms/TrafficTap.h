@@ -7,8 +7,9 @@
 // the local port, what kind of datagram it was and, for one that was not taken, why. Turning
 // records into names and values is the listener's business.
 
+#include "comms/Ipv4Address.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QtGlobal>
 
 enum class TTrafficDir : quint8 { Tx, Rx };
@@ -43,7 +44,7 @@ struct TTrafficEvent
     TTrafficKind Kind = TTrafficKind::Message;
     TTrafficIgnored Ignored = TTrafficIgnored::None;
     QByteArray Bytes;
-    QHostAddress Peer;
+    TIpv4Address Peer;
     quint16 PeerPort = 0;
     quint16 LocalPort = 0;
     qint32 MsgNum = -1;    // the frame's number, -1 where there is none

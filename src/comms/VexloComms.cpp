@@ -24,7 +24,7 @@ VexloComms::VexloComms(std::unique_ptr<HostNetwork> host, std::unique_ptr<Discov
     , FMonitor(*FHost, [this] { BindDiscoverySockets(); })
 {
     FTable.Clear();
-    FTransport->OnDatagram = [this](const QByteArray& d, const QHostAddress& from, quint16 port) {
+    FTransport->OnDatagram = [this](const QByteArray& d, TIpv4Address from, quint16 port) {
         DiscoveryDatagramReceived(d, from, port);
     };
     // The first check sees every current address as new and binds once for each.
@@ -125,7 +125,7 @@ bool VexloComms::SendDiscoveryRequest()
             e.Dir = TTrafficDir::Tx;
             e.Kind = TTrafficKind::DiscoveryRequest;
             e.Bytes = *request;
-            e.Peer = QHostAddress::Broadcast;
+            e.Peer = TIpv4Address::broadcast();
             e.PeerPort = DiscoveryPort;
             e.LocalPort = FTransport->LocalPort();
             e.SendFailed = !sent;
@@ -152,7 +152,7 @@ void VexloComms::Timer1Timer()
     }
 }
 
-void VexloComms::DiscoveryDatagramReceived(const QByteArray& data, const QHostAddress& from, quint16 fromPort)
+void VexloComms::DiscoveryDatagramReceived(const QByteArray& data, TIpv4Address from, quint16 fromPort)
 {
     const auto record = IsDiscoveryReply(data, fromPort) ? DecodeDiscoveryReply(data) : std::nullopt;
     if (FTap) {

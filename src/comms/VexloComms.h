@@ -83,7 +83,7 @@ public:
 
     // Every datagram arriving on the discovery socket comes here; exposed so tests can
     // deliver replies without a network.
-    void DiscoveryDatagramReceived(const QByteArray& data, const QHostAddress& from, quint16 fromPort);
+    void DiscoveryDatagramReceived(const QByteArray& data, TIpv4Address from, quint16 fromPort);
 
     std::function<void(QObject* sender)> OnUnitListChange;
     std::function<void(QObject* sender, const QString& address)> OnIPAddressChange;

@@ -1,7 +1,7 @@
 #include "history/HistorySettings.h"
 
 #include <QDir>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QSettings>
 
 THistorySettings THistorySettings::read(const QSettings& s)
@@ -32,7 +32,7 @@ QString HistoryFilePath(const QString& dataFolder)
 QString THistorySettings::stationTag() const
 {
     if (Database.isEmpty()) return QString();
-    return Station.isEmpty() ? QHostInfo::localHostName() : Station;
+    return Station.isEmpty() ? QSysInfo::machineHostName() : Station;
 }
 
 THistoryWriterOptions THistorySettings::writerOptions(const QString& dataFolder, QString* error) const

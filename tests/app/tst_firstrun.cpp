@@ -28,7 +28,7 @@ void announceDemoUnit(TMainFormHome& home)
     unit.NetBiosName = "VEXLO-DEMO";
     unit.IPv4 = {10, 231, 0, 2};
     home.Net->Comms->DiscoveryDatagramReceived(
-        EncodeDiscoveryReply(unit), QHostAddress(QStringLiteral("10.231.0.2")), DiscoveryPort);
+        EncodeDiscoveryReply(unit), TIpv4Address::fromString(QStringLiteral("10.231.0.2")), DiscoveryPort);
 }
 
 } // namespace

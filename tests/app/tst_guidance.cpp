@@ -80,7 +80,7 @@ void TestGuidance::lossPanelSaysWhatItLooksFor()
     form->Settings()->TargetDeviceSerialNumber->setText(serial);
     form->Settings()->TargetDeviceNetbiosName->setText(serial.isEmpty() ? QString() : QStringLiteral("TANK"));
     if (seenBefore) {
-        home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), QHostAddress("10.231.0.2"), DiscoveryPort);
+        home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), TIpv4Address::fromString(u"10.231.0.2"), DiscoveryPort);
         home.Net->Comms->RestartDiscovery(); // gone from the table: the unit no longer answers
     }
     QTest::mouseClick(form->TestButton(), Qt::LeftButton);
@@ -110,7 +110,7 @@ void TestGuidance::lossPanelFollowsWhatArrives()
     auto form = home.Make();
     form->show();
     form->Settings()->TargetDeviceSerialNumber->setText(QStringLiteral("05-00000007"));
-    home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), QHostAddress("10.231.0.2"), DiscoveryPort);
+    home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), TIpv4Address::fromString(u"10.231.0.2"), DiscoveryPort);
     QTest::mouseClick(form->TestButton(), Qt::LeftButton);
     form->TrafficPage()->open(); // the user watches the wire
     form->Timer1().stop(); // the test ticks: messages go out unanswered until the panel shows
@@ -122,7 +122,7 @@ void TestGuidance::lossPanelFollowsWhatArrives()
     QByteArray bad = BuildLinkFrame(u"00:11:22:33:44:55", 0, QByteArrayView("0000011"));
     bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
     for (int i = 0; i < 3; ++i)
-        form->Link().receiveDatagram(bad, QHostAddress("10.231.0.2"), LinkPort);
+        form->Link().receiveDatagram(bad, TIpv4Address::fromString(u"10.231.0.2"), LinkPort);
     QTRY_VERIFY2(guidance->text().contains("3 with a bad checksum"), qPrintable(guidance->text()));
     QVERIFY(!guidance->text().contains("powered"));
     // The panel's two boxes are one width, and the drawer the user opened stays above them.
@@ -155,7 +155,7 @@ void TestGuidance::emptyDeviceListSaysWhereItLooked()
     QCOMPARE(notice->text(),
              "No Vexlo units found on eth7 10.231.0.1\nLooking for: Sn 05-00000007 \"TANK\"\n" + Hints);
     // A unit answers: the list shows it, and no line stands over it.
-    home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), QHostAddress("10.231.0.2"), DiscoveryPort);
+    home.Net->Comms->DiscoveryDatagramReceived(UnitReply(), TIpv4Address::fromString(u"10.231.0.2"), DiscoveryPort);
     QCOMPARE(list->DevicesListView->count(), 1);
     QVERIFY(!notice->isVisible());
     QTest::mouseClick(list->RefreshDevicesListButton, Qt::LeftButton);

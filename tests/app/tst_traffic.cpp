@@ -78,7 +78,7 @@ TTrafficEvent Event(TTrafficKind kind, int size, TTrafficIgnored why = TTrafficI
     e.Kind = kind;
     e.Ignored = why;
     e.Bytes = QByteArray(size, 'x');
-    e.Peer = QHostAddress(UnitAddr);
+    e.Peer = TIpv4Address::fromString(UnitAddr);
     e.PeerPort = LinkPort;
     return e;
 }
@@ -102,7 +102,7 @@ struct Session
         unit.SerialNo = 7;
         unit.NetBiosName = "PUMPROOM";
         unit.IPv4 = {10, 231, 0, 2};
-        Home.Net->Comms->DiscoveryDatagramReceived(EncodeDiscoveryReply(unit), QHostAddress(UnitAddr), DiscoveryPort);
+        Home.Net->Comms->DiscoveryDatagramReceived(EncodeDiscoveryReply(unit), TIpv4Address::fromString(UnitAddr), DiscoveryPort);
         Form->Settings()->TargetDeviceSerialNumber->setText(UnitSerial);
         QTest::mouseClick(Form->TestButton(), Qt::LeftButton);
         Form->Timer1().stop();
@@ -122,7 +122,7 @@ struct Session
     qint32 inFlight() const { return Form->Link().queue().front().MsgNum; }
     void receive(const QByteArray& datagram, const QString& from = UnitAddr)
     {
-        link().Receiver(datagram, QHostAddress(from), LinkPort);
+        link().Receiver(datagram, TIpv4Address::fromString(from), LinkPort);
     }
     // The view's rows as "kind|msg|content".
     QStringList rows()

@@ -51,7 +51,7 @@ struct Harness
 
     void Reply(const QByteArray& datagram, quint16 port = DiscoveryPort)
     {
-        Comms->DiscoveryDatagramReceived(datagram, QHostAddress(QStringLiteral("10.0.0.5")), port);
+        Comms->DiscoveryDatagramReceived(datagram, TIpv4Address::fromString(QStringLiteral("10.0.0.5")), port);
     }
     void Reply(const TVexloUnitIdentity& u) { Reply(EncodeDiscoveryReply(u)); }
 

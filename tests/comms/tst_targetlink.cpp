@@ -111,7 +111,7 @@ struct Rig
     void reply(qint32 num, const QByteArray& payload = {}, const QString& from = Unit)
     {
         link->receiveDatagram(BuildLinkFrame(u"00:11:22:33:44:55", num, QByteArrayView(payload)),
-                              QHostAddress(from));
+                              TIpv4Address::fromString(from));
     }
     // The target answers the message in flight, as a unit does.
     void answer(const QByteArray& payload = {}) { reply(link->queue().front().MsgNum, payload); }
@@ -371,7 +371,7 @@ void TestTargetLink::replyValidation()
     rig.tick(180 + 1); // panel up, so acceptance shows as the panel going
     QVERIFY(rig.link->commsLoss());
     QCOMPARE(rig.link->queue().count(), 3); // with the first readback request behind
-    rig.link->receiveDatagram(datagram, QHostAddress(Unit));
+    rig.link->receiveDatagram(datagram, TIpv4Address::fromString(Unit));
     QCOMPARE(rig.link->queue().count(), accepted ? 2 : 3);
     QCOMPARE(rig.link->commsLoss(), !accepted);
     QCOMPARE(rig.applied.size(), accepted ? 1 : 0);
@@ -428,7 +428,7 @@ void TestTargetLink::replyIgnored()
     QVERIFY(rig.link->commsLoss());
     const int queued = rig.link->queue().count();
     const int sent = rig.transport.sent.size();
-    rig.link->receiveDatagram(datagram, QHostAddress(from), port);
+    rig.link->receiveDatagram(datagram, TIpv4Address::fromString(from), port);
     QCOMPARE(rig.link->queue().count(), queued);
     QVERIFY(rig.link->commsLoss());
     QCOMPARE(rig.applied.size(), 1); // only the answer to number 0

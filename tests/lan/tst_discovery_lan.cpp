@@ -36,6 +36,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void hostAddressIsTheVeth();
+    void hostQueryAsQtSawIt();
     void hostReportsItsChanges();
     void newMacSeenAtOnce();
     void tableFillsInOrder();
@@ -147,6 +148,85 @@ void TestDiscoveryLan::hostAddressIsTheVeth()
     QVERIFY2(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch(), qPrintable(mac));
 }
 
+namespace {
+
+// A query as text, one adapter a line, to compare whole.
+QStringList QueryLines(const THostQuery& q)
+{
+    QStringList out{q.Ok ? QStringLiteral("ok") : QStringLiteral("failed")};
+    for (const THostAdapter& a : q.Adapters)
+        out << a.Name + u' ' + a.MACAddr + u' ' + a.IPv4Addrs.join(u',');
+    return out;
+}
+
+// What the module asked of Qt's interface query before it read the system itself.
+THostQuery QtQuery()
+{
+    THostQuery q;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    q.Ok = !all.isEmpty();
+    for (const QNetworkInterface& iface : all) {
+        const auto f = iface.flags();
+        if (!f.testFlag(QNetworkInterface::IsUp) || !f.testFlag(QNetworkInterface::IsRunning)
+            || f.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        THostAdapter a;
+        a.Name = iface.humanReadableName();
+        a.MACAddr = iface.hardwareAddress();
+        for (const QNetworkAddressEntry& e : iface.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) a.IPv4Addrs << e.ip().toString();
+        if (!a.IPv4Addrs.isEmpty()) q.Adapters << a;
+    }
+    return q;
+}
+
+QStringList QtAddressList()
+{
+    QStringList out;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) out << a.toString();
+    return out;
+}
+
+} // namespace
+
+// The adapters and addresses read from the system are those Qt's interface query gave: the
+// same interfaces in the same order, with the same hardware and IPv4 addresses, also beside a
+// second adapter with two addresses (one under a label) and one that is up with none.
+void TestDiscoveryLan::hostQueryAsQtSawIt()
+{
+    const auto removePair = qScopeGuard([] { Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("pfy0")}); });
+    const QList<QStringList> setup{
+        {"link", "add", "pfy0", "type", "veth", "peer", "name", "pfy1"},
+        {"addr", "add", "10.232.0.1/24", "dev", "pfy0"},
+        {"addr", "add", "10.232.0.7/24", "dev", "pfy0", "label", "pfy0:b"},
+        {"link", "set", "pfy0", "up"},
+        {"link", "set", "pfy1", "up"},
+    };
+    for (const QStringList& args : setup)
+        QVERIFY2(Ip(args), qPrintable(args.join(u' ')));
+
+    SystemHostNetwork host;
+    const QStringList expected{QStringLiteral("ok"),
+                               QStringLiteral("pfa ") + QNetworkInterface::interfaceFromName(QStringLiteral("pfa")).hardwareAddress()
+                                   + u' ' + FHostAddr,
+                               QStringLiteral("pfy0 ") + QNetworkInterface::interfaceFromName(QStringLiteral("pfy0")).hardwareAddress()
+                                   + QStringLiteral(" 10.232.0.1,10.232.0.7")};
+    // The pair is running once both ends are up, a moment after.
+    QTRY_COMPARE_WITH_TIMEOUT(QueryLines(QtQuery()), expected, WaitMs);
+    QCOMPARE(QueryLines(host.QueryAdapters()), expected);
+    QCOMPARE(host.AddressList(), QtAddressList());
+    QVERIFY(host.AddressList().contains(QStringLiteral("10.232.0.7")));
+    QCOMPARE(LocalIPFromQuery(host.QueryAdapters()), FHostAddr);
+
+    // Down, the second adapter leaves both lists.
+    QVERIFY(Ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pfy0"), QStringLiteral("down")}));
+    QCOMPARE(QueryLines(host.QueryAdapters()), expected.mid(0, 2));
+    QCOMPARE(QueryLines(host.QueryAdapters()), QueryLines(QtQuery()));
+    QCOMPARE(host.AddressList(), QtAddressList());
+    QVERIFY(!host.AddressList().contains(QStringLiteral("10.232.0.1")));
+}
+
 bool TestDiscoveryLan::Ip(const QStringList& args)
 {
     QProcess ip;
@@ -253,7 +333,7 @@ void TestDiscoveryLan::unitsReachedDirectlyPastAProxy()
 
     TUdpLinkTransport link;
     QByteArray received;
-    link.setReceiver([&](const QByteArray& d, const QHostAddress&, quint16) { received = d; });
+    link.setReceiver([&](const QByteArray& d, TIpv4Address, quint16) { received = d; });
     QVERIFY(link.bind(FHostAddr));
     QUdpSocket peer;
     peer.setProxy(QNetworkProxy::NoProxy);
