@@ -10,7 +10,9 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #else
-#include <QMap>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -157,6 +159,7 @@ namespace {
 // first, then every address), so they are gathered by interface index.
 struct TInterface
 {
+    unsigned Index = 0;
     QString Name;
     unsigned Flags = 0;
     QString HardwareAddr;
@@ -166,36 +169,71 @@ struct TInterface
 // Upper-case hexadecimal pairs joined by ":", every byte the system gives; empty for none.
 QString HardwareText(const unsigned char* bytes, int length)
 {
-    QString out;
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    QString out(qMax(0, length * 3 - 1), Qt::Uninitialized);
+    QChar* p = out.data();
     for (int i = 0; i < length; ++i) {
-        if (i) out += u':';
-        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+        if (i) *p++ = u':';
+        *p++ = QLatin1Char(Hex[bytes[i] >> 4]);
+        *p++ = QLatin1Char(Hex[bytes[i] & 0xF]);
     }
     return out;
 }
 
+// The interface index a link-layer entry carries (0 for any other entry).
+unsigned LinkIndex(const sockaddr* sa)
+{
+#ifdef Q_OS_LINUX
+    if (sa && sa->sa_family == AF_PACKET)
+        return unsigned(reinterpret_cast<const sockaddr_ll*>(sa)->sll_ifindex);
+#else
+    if (sa && sa->sa_family == AF_LINK)
+        return reinterpret_cast<const sockaddr_dl*>(sa)->sdl_index;
+#endif
+    return 0;
+}
+
 // The interfaces in index order, which is the order the system numbered them in; false when
 // the system could not be asked.
-bool ListInterfaces(QMap<unsigned, TInterface>& out)
+bool ListInterfaces(std::vector<TInterface>& out)
 {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
         return false;
+    // Every interface has a link-layer entry that carries its index: the other entries find
+    // theirs by name there (a handful), without asking the system once more per entry.
+    struct TLink
+    {
+        const char* Name;
+        unsigned Index;
+    };
+    std::vector<TLink> links;
+    for (const ifaddrs* e = list; e; e = e->ifa_next)
+        if (const unsigned index = e->ifa_name ? LinkIndex(e->ifa_addr) : 0)
+            links.push_back({e->ifa_name, index});
+    auto indexOf = [&](const char* name, size_t length) -> unsigned {
+        for (const TLink& l : links)
+            if (std::strlen(l.Name) == length && std::memcmp(l.Name, name, length) == 0) return l.Index;
+        return 0;
+    };
     for (const ifaddrs* e = list; e; e = e->ifa_next) {
         if (!e->ifa_name) continue;
+        size_t length = std::strlen(e->ifa_name);
+        unsigned index = indexOf(e->ifa_name, length);
         // An address label ("eth0:1") names its interface before the colon.
-        unsigned index = ::if_nametoindex(e->ifa_name);
-        if (index == 0) {
-            const QByteArray name(e->ifa_name);
-            const qsizetype colon = name.indexOf(':');
-            if (colon > 0) index = ::if_nametoindex(name.left(colon).constData());
+        if (const char* colon = std::strchr(e->ifa_name, ':'); index == 0 && colon && colon != e->ifa_name) {
+            length = size_t(colon - e->ifa_name);
+            index = indexOf(e->ifa_name, length);
         }
         if (index == 0) continue;
-        TInterface& iface = out[index];
-        if (iface.Name.isEmpty()) {
-            char name[IF_NAMESIZE] = {};
-            iface.Name = QString::fromLocal8Bit(::if_indextoname(index, name) ? name : e->ifa_name);
+        auto it = std::lower_bound(out.begin(), out.end(), index,
+                                   [](const TInterface& i, unsigned n) { return i.Index < n; });
+        if (it == out.end() || it->Index != index) {
+            it = out.insert(it, TInterface{});
+            it->Index = index;
+            it->Name = QString::fromLocal8Bit(e->ifa_name, qsizetype(length));
         }
+        TInterface& iface = *it;
         iface.Flags |= e->ifa_flags;
         const sockaddr* sa = e->ifa_addr;
         if (!sa) continue;
@@ -206,16 +244,16 @@ bool ListInterfaces(QMap<unsigned, TInterface>& out)
 #ifdef Q_OS_LINUX
         else if (sa->sa_family == AF_PACKET) {
             const auto* ll = reinterpret_cast<const sockaddr_ll*>(sa);
-            const int length = qMin<int>(ll->sll_halen, int(sizeof ll->sll_addr));
-            iface.HardwareAddr = HardwareText(ll->sll_addr, length);
+            const int bytes = qMin<int>(ll->sll_halen, int(sizeof ll->sll_addr));
+            iface.HardwareAddr = HardwareText(ll->sll_addr, bytes);
         }
 #else
         else if (sa->sa_family == AF_LINK) {
             const auto* dl = reinterpret_cast<const sockaddr_dl*>(sa);
             // The link-layer address follows the name inside sdl_data, within sdl_len.
             const int room = int(dl->sdl_len) - int(offsetof(sockaddr_dl, sdl_data)) - int(dl->sdl_nlen);
-            const int length = qMax(0, qMin<int>(dl->sdl_alen, room));
-            iface.HardwareAddr = HardwareText(reinterpret_cast<const unsigned char*>(LLADDR(dl)), length);
+            const int bytes = qMax(0, qMin<int>(dl->sdl_alen, room));
+            iface.HardwareAddr = HardwareText(reinterpret_cast<const unsigned char*>(LLADDR(dl)), bytes);
         }
 #endif
     }
@@ -228,10 +266,10 @@ bool ListInterfaces(QMap<unsigned, TInterface>& out)
 THostQuery SystemHostNetwork::QueryAdapters() const
 {
     THostQuery q;
-    QMap<unsigned, TInterface> all;
+    std::vector<TInterface> all;
     // Even a bare namespace has a loopback interface; an empty list means the query failed.
-    q.Ok = ListInterfaces(all) && !all.isEmpty();
-    for (const TInterface& iface : std::as_const(all)) {
+    q.Ok = ListInterfaces(all) && !all.empty();
+    for (const TInterface& iface : all) {
         if (!(iface.Flags & IFF_UP) || !(iface.Flags & IFF_RUNNING) || (iface.Flags & IFF_LOOPBACK)
             || iface.IPv4Addrs.isEmpty())
             continue;
@@ -245,11 +283,11 @@ THostQuery SystemHostNetwork::QueryAdapters() const
 QStringList SystemHostNetwork::AddressList() const
 {
     // Every IPv4 address of every interface that is up, in interface order, loopback left out.
-    QMap<unsigned, TInterface> all;
+    std::vector<TInterface> all;
     QStringList out;
     if (!ListInterfaces(all))
         return out;
-    for (const TInterface& iface : std::as_const(all)) {
+    for (const TInterface& iface : all) {
         if (!(iface.Flags & IFF_UP)) continue;
         for (const TIpv4Address& a : iface.IPv4Addrs)
             if (!a.isLoopback()) out << a.toString();
