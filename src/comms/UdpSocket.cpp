@@ -106,11 +106,6 @@ TUdpSocket::TUdpSocket(QObject* parent) : QObject(parent) {}
 
 TUdpSocket::~TUdpSocket() { close(); }
 
-void TUdpSocket::fail(int error)
-{
-    FError = error;
-}
-
 QString TUdpSocket::errorString() const
 {
     return FError ? qt_error_string(FError) : QString();
@@ -120,16 +115,16 @@ bool TUdpSocket::bind(TIpv4Address address, quint16 port)
 {
     close();
     if (address.isNull()) {
-        fail(ErrInvalid);
+        FError = ErrInvalid;
         return false;
     }
     if (!StartNetworking()) {
-        fail(LastError());
+        FError = LastError();
         return false;
     }
     const TNative s = OpenNative();
     if (s == TNative(NoSocket)) {
-        fail(LastError());
+        FError = LastError();
         return false;
     }
     const qintptr fd = qintptr(s);
@@ -144,7 +139,7 @@ bool TUdpSocket::bind(TIpv4Address address, quint16 port)
         || ::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &boundLen) != 0) {
         const int e = LastError();
         CloseNative(fd);
-        fail(e);
+        FError = e;
         return false;
     }
     FFd = fd;
@@ -176,7 +171,7 @@ void TUdpSocket::close()
 bool TUdpSocket::writeDatagram(QByteArrayView data, TIpv4Address address, quint16 port)
 {
     if (!isBound() || address.isNull() || data.size() > MaxDatagramSize) {
-        fail(!isBound() ? ErrNotBound : address.isNull() ? ErrInvalid : ErrTooLong);
+        FError = !isBound() ? ErrNotBound : address.isNull() ? ErrInvalid : ErrTooLong;
         return false;
     }
     const sockaddr_in to = ToNative(address, port);
@@ -187,7 +182,7 @@ bool TUdpSocket::writeDatagram(QByteArrayView data, TIpv4Address address, quint1
             return qsizetype(sent) == data.size();
         const int e = LastError();
         if (!Interrupted(e)) {
-            fail(e);
+            FError = e;
             return false;
         }
     }
@@ -219,7 +214,7 @@ std::optional<TUdpDatagram> TUdpSocket::receiveDatagram()
         if (Interrupted(e))
             continue;
         if (!WouldBlock(e))
-            fail(e);
+            FError = e;
         return std::nullopt;
     }
 }

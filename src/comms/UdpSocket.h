@@ -63,8 +63,6 @@ signals:
 private:
     static constexpr qintptr NoSocket = -1;
 
-    void fail(int error);
-
     qintptr FFd = NoSocket;
     QSocketNotifier* FNotifier = nullptr;
     quint16 FLocalPort = 0;
