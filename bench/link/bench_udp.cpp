@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #ifndef PF_BENCH_OWN_ONLY
+#include "comms/QtHostQuery.h"
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
@@ -31,27 +33,6 @@ namespace {
 QString HostAddr()
 {
     return qEnvironmentVariable("PANELFORGE_LAN_HOST_ADDR", QStringLiteral("10.231.0.1"));
-}
-
-// What SystemHostNetwork::QueryAdapters did through Qt.
-THostQuery QtQuery()
-{
-    THostQuery q;
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    q.Ok = !all.isEmpty();
-    for (const QNetworkInterface& iface : all) {
-        const auto f = iface.flags();
-        if (!f.testFlag(QNetworkInterface::IsUp) || !f.testFlag(QNetworkInterface::IsRunning)
-            || f.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        THostAdapter a;
-        a.Name = iface.humanReadableName();
-        a.MACAddr = iface.hardwareAddress();
-        for (const QNetworkAddressEntry& e : iface.addressEntries())
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) a.IPv4Addrs << e.ip().toString();
-        if (!a.IPv4Addrs.isEmpty()) q.Adapters << a;
-    }
-    return q;
 }
 
 double Median(std::vector<double> v)
@@ -74,7 +55,7 @@ int FirstUse(bool own)
         ok = d.bind(a, 0) && s.bind(a, 0) && l.bind(a, 0);
     } else {
 #ifndef PF_BENCH_OWN_ONLY
-        const QHostAddress a(LocalIPFromQuery(QtQuery()));
+        const QHostAddress a(LocalIPFromQuery(QueryAdaptersThroughQt()));
         QUdpSocket d, s, l;
         for (QUdpSocket* u : {&d, &s, &l}) {
             u->setProxy(QNetworkProxy::NoProxy);
@@ -94,7 +75,7 @@ double QueryMicros(bool own, int n)
     t.start();
     int found = 0;
     for (int i = 0; i < n; ++i)
-        found += (own ? host.QueryAdapters() : QtQuery()).Adapters.size();
+        found += (own ? host.QueryAdapters() : QueryAdaptersThroughQt()).Adapters.size();
     const double us = double(t.nsecsElapsed()) / 1000.0 / n;
     return found ? us : -1;
 }

@@ -7,8 +7,7 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_WIN
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include "comms/QtHostQuery.h"
 #else
 #include <algorithm>
 #include <cstring>
@@ -121,35 +120,9 @@ bool SystemHostNetwork::WatchChanges(std::function<void()> onChange)
 
 #ifdef Q_OS_WIN
 
-// Windows has no getifaddrs; its adapter list comes through Qt's interface query.
-THostQuery SystemHostNetwork::QueryAdapters() const
-{
-    THostQuery q;
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    // Even a bare namespace has a loopback interface; an empty list means the query failed.
-    q.Ok = !all.isEmpty();
-    for (const QNetworkInterface& iface : all) {
-        const auto f = iface.flags();
-        if (!f.testFlag(QNetworkInterface::IsUp) || !f.testFlag(QNetworkInterface::IsRunning)
-            || f.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        THostAdapter a;
-        a.Name = iface.humanReadableName();
-        a.MACAddr = iface.hardwareAddress();
-        for (const QNetworkAddressEntry& e : iface.addressEntries())
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) a.IPv4Addrs << e.ip().toString();
-        if (!a.IPv4Addrs.isEmpty()) q.Adapters << a;
-    }
-    return q;
-}
+THostQuery SystemHostNetwork::QueryAdapters() const { return QueryAdaptersThroughQt(); }
 
-QStringList SystemHostNetwork::AddressList() const
-{
-    QStringList out;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) out << a.toString();
-    return out;
-}
+QStringList SystemHostNetwork::AddressList() const { return AddressListThroughQt(); }
 
 #else
 

@@ -5,6 +5,7 @@
 
 #include "comms/DiscoveryDatagram.h"
 #include "comms/LinkFrame.h"
+#include "comms/QtHostQuery.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
 
@@ -159,35 +160,6 @@ QStringList QueryLines(const THostQuery& q)
     return out;
 }
 
-// What the module asked of Qt's interface query before it read the system itself.
-THostQuery QtQuery()
-{
-    THostQuery q;
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    q.Ok = !all.isEmpty();
-    for (const QNetworkInterface& iface : all) {
-        const auto f = iface.flags();
-        if (!f.testFlag(QNetworkInterface::IsUp) || !f.testFlag(QNetworkInterface::IsRunning)
-            || f.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        THostAdapter a;
-        a.Name = iface.humanReadableName();
-        a.MACAddr = iface.hardwareAddress();
-        for (const QNetworkAddressEntry& e : iface.addressEntries())
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) a.IPv4Addrs << e.ip().toString();
-        if (!a.IPv4Addrs.isEmpty()) q.Adapters << a;
-    }
-    return q;
-}
-
-QStringList QtAddressList()
-{
-    QStringList out;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) out << a.toString();
-    return out;
-}
-
 } // namespace
 
 // The adapters and addresses read from the system are those Qt's interface query gave: the
@@ -213,17 +185,17 @@ void TestDiscoveryLan::hostQueryAsQtSawIt()
                                QStringLiteral("pfy0 ") + QNetworkInterface::interfaceFromName(QStringLiteral("pfy0")).hardwareAddress()
                                    + QStringLiteral(" 10.232.0.1,10.232.0.7")};
     // The pair is running once both ends are up, a moment after.
-    QTRY_COMPARE_WITH_TIMEOUT(QueryLines(QtQuery()), expected, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QueryLines(QueryAdaptersThroughQt()), expected, WaitMs);
     QCOMPARE(QueryLines(host.QueryAdapters()), expected);
-    QCOMPARE(host.AddressList(), QtAddressList());
+    QCOMPARE(host.AddressList(), AddressListThroughQt());
     QVERIFY(host.AddressList().contains(QStringLiteral("10.232.0.7")));
     QCOMPARE(LocalIPFromQuery(host.QueryAdapters()), FHostAddr);
 
     // Down, the second adapter leaves both lists.
     QVERIFY(Ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pfy0"), QStringLiteral("down")}));
     QCOMPARE(QueryLines(host.QueryAdapters()), expected.mid(0, 2));
-    QCOMPARE(QueryLines(host.QueryAdapters()), QueryLines(QtQuery()));
-    QCOMPARE(host.AddressList(), QtAddressList());
+    QCOMPARE(QueryLines(host.QueryAdapters()), QueryLines(QueryAdaptersThroughQt()));
+    QCOMPARE(host.AddressList(), AddressListThroughQt());
     QVERIFY(!host.AddressList().contains(QStringLiteral("10.232.0.1")));
 }
 
