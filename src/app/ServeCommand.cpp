@@ -1,6 +1,7 @@
 #include "app/ServeCommand.h"
 
 #include "app/CommandLine.h"
+#include "app/ShareModule.h"
 #include "comms/HostNetwork.h"
 #include "comms/TargetLink.h"
 #include "comms/VexloComms.h"
@@ -8,7 +9,7 @@
 #include "library/Library.h"
 #include "library/LibraryFormat.h"
 #include "play/PlayRuntime.h"
-#include "web/WebShare.h"
+#include "play/ShareService.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,7 +27,7 @@ namespace {
 struct TServeOptions
 {
     QString App;
-    quint16 Port = TWebServer::DefaultPort;
+    quint16 Port = TShareService::DefaultPort;
     QString Bind; // empty: the adapter the link uses
     bool NewLinks = false;
     bool SeedDemo = false;
@@ -148,22 +150,6 @@ int RunServe(int argc, char** argv, const QStringList& args)
         return 1;
     }
 
-    // The address the links name: the one given, or the adapter the link to the unit uses.
-    const QString hostAddress = LocalIPFromQuery(SystemHostNetwork().QueryAdapters());
-    QHostAddress bind;
-    QString linkHost;
-    if (options->Bind.isEmpty()) {
-        if (!bind.setAddress(hostAddress)) {
-            Line(stderr, QStringLiteral("panelforge: no network adapter with an IPv4 address to serve on"));
-            return 1;
-        }
-    } else if (!bind.setAddress(options->Bind)) {
-        Line(stderr, QStringLiteral("panelforge: --bind: \"%1\" is not an IP address").arg(options->Bind));
-        return 1;
-    } else if (bind == QHostAddress::AnyIPv4 || bind == QHostAddress::Any) {
-        linkHost = hostAddress;
-    }
-
     VexloComms comms;
     TUdpLinkTransport linkSocket;
     TPlayRuntime runtime(comms, linkSocket);
@@ -173,14 +159,37 @@ int RunServe(int argc, char** argv, const QStringList& args)
     });
 
     QSettings settings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"));
-    TWebShare share(runtime, &settings);
-    if (options->NewLinks) share.tokens().renew();
-    if (!options->Cert.isEmpty() && !share.server().setTls(options->Cert, options->Key, &error)) {
+    // Ended before the runtime it views.
+    const std::unique_ptr<TShareService> share(NewShareService(runtime, &settings, nullptr, &error));
+    if (!share) {
         Line(stderr, QStringLiteral("panelforge: ") + error);
         return 1;
     }
-    const int maxClients = settings.value(TWebShare::MaxClientsKey, TWebServer::DefaultMaxClients).toInt();
-    if (!share.start(bind, options->Port, maxClients, linkHost, &error)) {
+
+    // The address the links name: the one given, or the adapter the link to the unit uses.
+    const QString hostAddress = LocalIPFromQuery(SystemHostNetwork().QueryAdapters());
+    QString bind = options->Bind;
+    QString linkHost;
+    if (bind.isEmpty()) {
+        bind = hostAddress;
+        if (share->bindKind(bind) == TShareService::TBind::Invalid) {
+            Line(stderr, QStringLiteral("panelforge: no network adapter with an IPv4 address to serve on"));
+            return 1;
+        }
+    } else if (const TShareService::TBind kind = share->bindKind(bind); kind == TShareService::TBind::Invalid) {
+        Line(stderr, QStringLiteral("panelforge: --bind: \"%1\" is not an IP address").arg(options->Bind));
+        return 1;
+    } else if (kind == TShareService::TBind::Every) {
+        linkHost = hostAddress;
+    }
+
+    if (options->NewLinks) share->renewLinks();
+    if (!options->Cert.isEmpty() && !share->setTls(options->Cert, options->Key, &error)) {
+        Line(stderr, QStringLiteral("panelforge: ") + error);
+        return 1;
+    }
+    const int maxClients = settings.value(TShareService::MaxClientsKey, TShareService::DefaultMaxClients).toInt();
+    if (!share->start(bind, options->Port, maxClients, linkHost, &error)) {
         Line(stderr, QStringLiteral("panelforge: ") + error);
         return 1;
     }
@@ -197,11 +206,11 @@ int RunServe(int argc, char** argv, const QStringList& args)
     runtime.setUpdateInterval(design.settings.UpdateInterval);
     runtime.start();
 
-    Line(stdout, QStringLiteral("operator: ") + share.link(TWebRole::Operator).toString());
-    Line(stdout, QStringLiteral("viewer: ") + share.link(TWebRole::Viewer).toString());
+    Line(stdout, QStringLiteral("operator: ") + share->link(TWebRole::Operator).toString());
+    Line(stdout, QStringLiteral("viewer: ") + share->link(TWebRole::Viewer).toString());
 
     const int status = app.exec();
     runtime.stop();
-    share.stop();
+    share->stop();
     return status;
 }

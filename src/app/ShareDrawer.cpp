@@ -3,15 +3,16 @@
 #include "app/MainForm.h"
 #include "app/QrCode.h"
 #include "app/SettingsPage.h"
+#include "app/ShareModule.h"
 #include "comms/VexloComms.h"
-#include "web/WebShare.h"
+#include "play/ShareService.h"
 
 #include <QCheckBox>
-#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,7 +26,8 @@ QLabel* Text(const QString& text, QWidget* parent, bool wrap = true)
 }
 } // namespace
 
-TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString& linkHost, QWidget* parent)
+TShareDrawer::TShareDrawer(TShareService* share, QSettings& settings, const QString& linkHost, QWidget* parent,
+                           const QString& unavailable)
     : Drawer(QStringLiteral("Share with browsers"), 360, RightSide, parent)
     , FShare(share)
     , FSettings(settings)
@@ -44,7 +46,7 @@ TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString&
     PortBox = new QSpinBox(this);
     PortBox->setObjectName(QStringLiteral("SharePort"));
     PortBox->setRange(1, 65535);
-    PortBox->setValue(FSettings.value(TWebShare::PortKey, TWebServer::DefaultPort).toInt());
+    PortBox->setValue(FSettings.value(TShareService::PortKey, TShareService::DefaultPort).toInt());
     portRow->addWidget(PortBox);
     portRow->addStretch();
     body()->addLayout(portRow);
@@ -52,7 +54,9 @@ TShareDrawer::TShareDrawer(TWebShare& share, QSettings& settings, const QString&
     ErrorText = Text(QString(), this);
     ErrorText->setObjectName(QStringLiteral("ShareError"));
     ErrorText->setStyleSheet(QStringLiteral("color: #c0392b;"));
-    ErrorText->hide();
+    ErrorText->setVisible(!FShare);
+    ErrorText->setText(unavailable);
+    ShareSwitch->setEnabled(FShare);
     body()->addWidget(ErrorText);
 
     ClientCount = Text(QString(), this);
@@ -91,14 +95,16 @@ void TShareDrawer::AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer)
 {
     TPlayRuntime& runtime = form.Runtime();
     auto* settings = new QSettings(QStringLiteral("Kestrune"), QStringLiteral("Panelforge"), &form);
-    auto* share = new TWebShare(runtime, settings, &form);
-    // Built when first opened, or at once when sharing is to start with the window.
-    drawer.Make = [&form, &runtime, share, settings] {
+    // Built when first opened, or when sharing is to start with the window.
+    drawer.Make = [&form, &runtime, settings] {
+        QString unavailable;
+        TShareService* share = NewShareService(runtime, settings, &form, &unavailable);
         const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
-        return new TShareDrawer(*share, *settings, host, &form);
+        return new TShareDrawer(share, *settings, host, &form, unavailable);
     };
-    if (settings->value(TWebShare::ShareKey, false).toBool())
-        drawer->restore();
+    // Not in the window's construction: loading the share module is no part of its first frame.
+    if (settings->value(TShareService::ShareKey, false).toBool())
+        QTimer::singleShot(0, &form, [&drawer] { drawer->restore(); });
 }
 
 void TShareDrawer::AddOpenButtonTo(QWidget* panel, QObject* context, TLazyDrawer<TShareDrawer>& drawer)
@@ -113,28 +119,35 @@ void TShareDrawer::AddOpenButtonTo(QWidget* panel, QObject* context, TLazyDrawer
 
 void TShareDrawer::restore()
 {
-    if (FSettings.value(TWebShare::ShareKey, false).toBool()) ShareSwitch->setChecked(true);
+    if (FSettings.value(TShareService::ShareKey, false).toBool()) ShareSwitch->setChecked(true);
 }
 
 void TShareDrawer::setSharing(bool on)
 {
+    if (!FShare) {
+        // The reason stays shown, and the user's choice for when sharing is available again.
+        QSignalBlocker block(ShareSwitch);
+        ShareSwitch->setChecked(false);
+        return;
+    }
     ErrorText->hide();
     if (!on) {
-        FShare.stop();
+        FShare->stop();
     } else {
         const quint16 port = quint16(PortBox->value());
-        const QString bindText = FSettings.value(TWebShare::BindKey).toString();
-        QHostAddress bind(bindText.isEmpty() ? FLinkHost : bindText);
-        const QString linkHost = bind == QHostAddress::AnyIPv4 || bind == QHostAddress::Any ? FLinkHost : QString();
+        const QString bindText = FSettings.value(TShareService::BindKey).toString();
+        const QString bind = bindText.isEmpty() ? FLinkHost : bindText;
+        const TShareService::TBind kind = FShare->bindKind(bind);
+        const QString linkHost = kind == TShareService::TBind::Every ? FLinkHost : QString();
         QString error;
-        const QString cert = FSettings.value(TWebShare::CertKey).toString();
-        const QString key = FSettings.value(TWebShare::KeyKey).toString();
-        if (!cert.isEmpty() && !FShare.server().isTls() && !FShare.server().setTls(cert, key, &error)) {
+        const QString cert = FSettings.value(TShareService::CertKey).toString();
+        const QString key = FSettings.value(TShareService::KeyKey).toString();
+        if (!cert.isEmpty() && !FShare->isTls() && !FShare->setTls(cert, key, &error)) {
             // the reason is shown below
-        } else if (bind.isNull()) {
+        } else if (kind == TShareService::TBind::Invalid) {
             error = QStringLiteral("No network address to serve on.");
-        } else if (!FShare.start(bind, port, FSettings.value(TWebShare::MaxClientsKey, TWebServer::DefaultMaxClients).toInt(),
-                                 linkHost, &error)) {
+        } else if (!FShare->start(bind, port, FSettings.value(TShareService::MaxClientsKey, TShareService::DefaultMaxClients).toInt(),
+                                  linkHost, &error)) {
             error[0] = error[0].toUpper();
         }
         if (!error.isEmpty()) {
@@ -144,29 +157,29 @@ void TShareDrawer::setSharing(bool on)
             ShareSwitch->setChecked(false);
             on = false;
         } else {
-            FSettings.setValue(TWebShare::PortKey, port);
-            connect(&FShare.server(), &TWebServer::clientCountChanged, this, &TShareDrawer::showLinks,
+            FSettings.setValue(TShareService::PortKey, port);
+            connect(FShare, &TShareService::clientCountChanged, this, &TShareDrawer::showLinks,
                     Qt::UniqueConnection);
         }
     }
-    FSettings.setValue(TWebShare::ShareKey, on);
+    FSettings.setValue(TShareService::ShareKey, on);
     PortBox->setEnabled(!on);
     showLinks();
 }
 
 void TShareDrawer::newLinks()
 {
-    FShare.renewLinks();
+    if (FShare) FShare->renewLinks();
     showLinks();
 }
 
 void TShareDrawer::showLinks()
 {
-    const bool on = FShare.isSharing();
+    const bool on = FShare && FShare->isSharing();
     NewLinksButton->setEnabled(on);
     ClientCount->setText(on ? QStringLiteral("Browsers connected: %1 of %2")
-                                  .arg(FShare.server().clientCount())
-                                  .arg(FShare.server().maxClients())
+                                  .arg(FShare->clientCount())
+                                  .arg(FShare->maxClients())
                             : QStringLiteral("Not sharing."));
     auto fill = [on](QLabel* link, QLabel* code, const QString& url) {
         link->setText(on ? url : QString());
@@ -175,6 +188,6 @@ void TShareDrawer::showLinks()
         const int scale = image.isNull() ? 1 : std::max(1, CodePixels / image.width());
         code->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image.scaled(image.size() * scale)));
     };
-    fill(OperatorLink, OperatorCode, FShare.link(TWebRole::Operator).toString());
-    fill(ViewerLink, ViewerCode, FShare.link(TWebRole::Viewer).toString());
+    fill(OperatorLink, OperatorCode, FShare ? FShare->link(TWebRole::Operator).toString() : QString());
+    fill(ViewerLink, ViewerCode, FShare ? FShare->link(TWebRole::Viewer).toString() : QString());
 }

@@ -13,15 +13,17 @@ class QLabel;
 class QPushButton;
 class QSettings;
 class QSpinBox;
-class TWebShare;
+class TShareService;
 
 class TShareDrawer : public Drawer
 {
     Q_OBJECT
 public:
     // `linkHost`: the host's address on the unit's network (what links name when bound to
-    // every address, and the address served on when Web/Bind is empty).
-    TShareDrawer(TWebShare& share, QSettings& settings, const QString& linkHost, QWidget* parent);
+    // every address, and the address served on when Web/Bind is empty). Without a service
+    // (the share module could not be loaded), the drawer says why and cannot be switched on.
+    TShareDrawer(TShareService* share, QSettings& settings, const QString& linkHost, QWidget* parent,
+                 const QString& unavailable = QString());
 
     QCheckBox* ShareSwitch = nullptr;
     QSpinBox* PortBox = nullptr;
@@ -38,8 +40,9 @@ public:
     void setSharing(bool on);
     void newLinks();
 
-    // The window's part: the drawer serves the window's play runtime, and sharing starts at
-    // once when the user left it on. The drawer itself is built on first use.
+    // The window's part: the drawer serves the window's play runtime, and sharing starts as
+    // soon as the window is up when the user left it on. The drawer and its service are made
+    // on first use.
     static void AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer);
     // "Share with browsers..." in the settings page's panel (reached through the play-mode
     // options button in stand-alone mode) opens the drawer.
@@ -47,7 +50,7 @@ public:
 
 private:
     void showLinks();
-    TWebShare& FShare;
+    TShareService* FShare;
     QSettings& FSettings;
     QString FLinkHost;
 };

@@ -44,8 +44,8 @@ class TWebServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int DefaultPort = 8080;
-    static constexpr int DefaultMaxClients = 16;
+    static constexpr int DefaultPort = TShareService::DefaultPort;
+    static constexpr int DefaultMaxClients = TShareService::DefaultMaxClients;
     static constexpr int MaxWritesPerSecond = 50;
     static constexpr int IdlePingMs = 10000;
     static constexpr int IdleCloseMs = 30000;

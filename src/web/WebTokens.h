@@ -6,13 +6,13 @@
 //
 // Tokens are compared in constant time and never written to a log.
 
+#include "play/ShareService.h" // TWebRole
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 class QSettings;
-
-enum class TWebRole { None, Operator, Viewer };
 
 // "operator" / "viewer" (empty for None), as the page and the address's "as" field say it.
 QString WebRoleName(TWebRole role);

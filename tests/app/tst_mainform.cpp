@@ -9,6 +9,7 @@
 #include "library/PreloadedApp.h"
 #include "common/FakeNetwork.h"
 #include "common/RecordingDialogs.h"
+#include "common/ShareInProcess.h"
 #include "designer/Designer.h"
 #include "designer/Desktop.h"
 #include "designer/Drawer.h"
@@ -262,8 +263,10 @@ private slots:
         settings.sync();
         {
             auto form = Make();
+            // Sharing starts once the window is up, not while it is built.
+            QVERIFY(!form->findChild<TShareDrawer*>());
+            QTRY_VERIFY(form->findChild<TShareDrawer*>());
             auto* drawer = form->findChild<TShareDrawer*>();
-            QVERIFY(drawer);
             QVERIFY(!drawer->isOpen());
             QVERIFY2(drawer->ShareSwitch->isChecked(), qPrintable(drawer->ErrorText->text()));
         }

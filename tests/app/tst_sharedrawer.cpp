@@ -4,6 +4,7 @@
 
 #include "app/QrCode.h"
 #include "app/ShareDrawer.h"
+#include "app/ShareModule.h"
 #include "library/DemoLibrary.h"
 #include "play/PlayRuntime.h"
 #include "web/WebShare.h"
@@ -28,6 +29,7 @@ private slots:
     void linksCountAndNewLinks();
     void portInUseIsSaid();
     void rememberedAcrossStarts();
+    void withoutTheModuleItSaysWhy();
 
 private:
     void make();
@@ -56,7 +58,7 @@ void TestShareDrawer::make()
     FWindow = std::make_unique<QWidget>();
     FWindow->resize(500, 700);
     FShare = new TWebShare(*FRuntime, FSettings.get(), FWindow.get());
-    FDrawer = new TShareDrawer(*FShare, *FSettings, QStringLiteral("127.0.0.1"), FWindow.get());
+    FDrawer = new TShareDrawer(FShare, *FSettings, QStringLiteral("127.0.0.1"), FWindow.get());
 }
 
 void TestShareDrawer::cleanup()
@@ -147,6 +149,29 @@ void TestShareDrawer::rememberedAcrossStarts()
     FDrawer->restore();
     QVERIFY(FShare->isSharing());
     QCOMPARE(FDrawer->OperatorLink->text(), op); // the bookmark still works
+}
+
+// No share module beside this test: the loader says so, and the drawer shows it, cannot be
+// switched on, and keeps the user's choice for a start where sharing is available.
+void TestShareDrawer::withoutTheModuleItSaysWhy()
+{
+    QString why;
+    SetShareServiceMaker(nullptr);
+    QVERIFY(!NewShareService(*FRuntime, FSettings.get(), FWindow.get(), &why));
+    QVERIFY2(why.startsWith(QStringLiteral("Sharing is not available: ")), qPrintable(why));
+
+    FSettings->setValue(TShareService::ShareKey, true);
+    auto* drawer = new TShareDrawer(nullptr, *FSettings, QStringLiteral("127.0.0.1"), FWindow.get(), why);
+    QVERIFY(!drawer->ErrorText->isHidden());
+    QCOMPARE(drawer->ErrorText->text(), why);
+    QVERIFY(!drawer->ShareSwitch->isEnabled());
+    drawer->restore();
+    QVERIFY(!drawer->ShareSwitch->isChecked());
+    QCOMPARE(drawer->ErrorText->text(), why);
+    QCOMPARE(FSettings->value(TShareService::ShareKey).toBool(), true);
+    QCOMPARE(drawer->ClientCount->text(), QStringLiteral("Not sharing."));
+    drawer->NewLinksButton->click();
+    QVERIFY(drawer->OperatorLink->text().isEmpty());
 }
 
 QTEST_MAIN(TestShareDrawer)

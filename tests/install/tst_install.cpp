@@ -59,6 +59,13 @@ class TestInstall : public QObject
 
     QString installed(const QString& relative) const { return FPrefix.path() + u'/' + relative; }
 
+    static TRun refusedBind(const QString& program, const QString& home)
+    {
+        return run(program, {QStringLiteral("--serve"), QStringLiteral("Demo"), QStringLiteral("--seed-demo-library"),
+                             QStringLiteral("--bind"), QStringLiteral("no-address")},
+                   home);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -76,6 +83,7 @@ private slots:
         QTest::addColumn<int>("pngSize"); // 0: not a PNG
         QTest::newRow("panelforge") << QStringLiteral("bin/panelforge") << 0;
         QTest::newRow("vexlo-sim") << QStringLiteral("bin/vexlo-sim") << 0;
+        QTest::newRow("share module") << QStringLiteral("lib/panelforge/panelforge-share.so") << 0;
         QTest::newRow("desktop entry")
             << QStringLiteral("share/applications/%1.desktop").arg(AppId) << 0;
         QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(AppId)
@@ -164,6 +172,17 @@ private slots:
         QVERIFY2(r.exitCode == 0, (r.out + r.err).constData());
     }
 
+    // The installed program finds its share module: only the module can judge the bind address,
+    // so a refused one shows that it was loaded (nothing is served or sent).
+    void shareModuleFound()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const TRun r = refusedBind(installed(QStringLiteral("bin/panelforge")), home.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("--bind: \"no-address\" is not an IP address"), r.err.constData());
+    }
+
     // A launcher the installed program makes validates too, and starts that program.
     void launcher()
     {
@@ -240,7 +259,7 @@ private slots:
         r = run(dpkgDeb, {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
         QCOMPARE(r.exitCode, 0);
         for (const char* package :
-             {"libqt6core6", "libqt6gui6", "libqt6network6", "libqt6widgets6", "qt6-qpa-plugins"})
+             {"libqt6core6", "libqt6gui6", "libqt6network6", "libqt6websockets6", "libqt6widgets6", "qt6-qpa-plugins"})
             QVERIFY2(r.out.contains(package), r.out.constData());
 
         const QString root = work.path() + QStringLiteral("/root");
@@ -251,6 +270,8 @@ private slots:
             QVERIFY2(r.exitCode == 0, r.err.constData());
             QVERIFY2(r.out.endsWith(" " PANELFORGE_TEST_VERSION "\n"), r.out.constData());
         }
+        r = refusedBind(root + QStringLiteral("/usr/bin/panelforge"), work.path());
+        QVERIFY2(r.err.contains("is not an IP address"), r.err.constData());
         QVERIFY(QFileInfo::exists(root +
                                   QStringLiteral("/usr/share/applications/%1.desktop").arg(AppId)));
         QVERIFY(QFileInfo::exists(

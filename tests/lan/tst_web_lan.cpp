@@ -77,7 +77,7 @@ void TestWebLan::initTestCase()
 
     FShare = std::make_unique<TWebShare>(FLan.Form->Runtime(), nullptr);
     QString error;
-    QVERIFY2(FShare->start(QHostAddress(qEnvironmentVariable("PANELFORGE_LAN_HOST_ADDR")), 0, 16, {}, &error),
+    QVERIFY2(FShare->start(qEnvironmentVariable("PANELFORGE_LAN_HOST_ADDR"), 0, 16, {}, &error),
              qPrintable(error));
     FOperator = open(TWebRole::Operator);
     FViewer = open(TWebRole::Viewer);
