@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AboutPage.h"
+#include "app/AfterFirstPaint.h"
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/HistoryCommand.h"
@@ -19,12 +20,10 @@
 #include "core/WindowState.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGraphicsView>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -75,30 +74,6 @@ QSocketNotifier* InstallQuitSignals()
     return nullptr;
 #endif
 }
-// Runs a function once after the first paint of a widget has reached the screen: for work
-// the first frame does not show.
-class TAfterFirstPaint : public QObject
-{
-public:
-    TAfterFirstPaint(QWidget* widget, std::function<void()> fn) : QObject(widget), FFn(std::move(fn))
-    {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                FFn();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FFn;
-};
 
 // Loading the fonts' configuration is the largest single step before the first frame. The
 // system's part needs no application object, so it starts first and runs beside the
@@ -225,7 +200,7 @@ int RunPanelforge(int argc, char** argv)
     RunGuarded([&] { OpenDemoOnFirstRun(form, librarySeeded); });
     MessageBoxDialogs reportDialogs(&form);
     PanelforgeApplication::setReportDialogs(&reportDialogs);
-    new TAfterFirstPaint(form.DesktopView()->viewport(), [] { QApplication::setWindowIcon(PanelforgeIcon()); });
+    AfterFirstPaint(form.DesktopView()->viewport(), [] { QApplication::setWindowIcon(PanelforgeIcon()); });
     form.show();
     // A terminate or interrupt signal closes the window like the user would, so the workspace
     // is kept.

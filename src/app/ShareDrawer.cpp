@@ -1,5 +1,6 @@
 #include "app/ShareDrawer.h"
 
+#include "app/AfterFirstPaint.h"
 #include "app/MainForm.h"
 #include "app/QrCode.h"
 #include "app/SettingsPage.h"
@@ -8,15 +9,16 @@
 #include "play/ShareService.h"
 
 #include <QCheckBox>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int CodePixels = 200;
+constexpr int RestoreLatestMs = 1000;
 
 QLabel* Text(const QString& text, QWidget* parent, bool wrap = true)
 {
@@ -102,9 +104,10 @@ void TShareDrawer::AttachTo(TMainForm& form, TLazyDrawer<TShareDrawer>& drawer)
         const QString host = runtime.hasLink() ? runtime.comms().GetLocalIPAddr() : QString();
         return new TShareDrawer(share, *settings, host, &form, unavailable);
     };
-    // Not in the window's construction: loading the share module is no part of its first frame.
+    // After the window's first frame: loading the share module is no part of it. A window
+    // that is not painted (started minimized) still shares, a moment later.
     if (settings->value(TShareService::ShareKey, false).toBool())
-        QTimer::singleShot(0, &form, [&drawer] { drawer->restore(); });
+        AfterFirstPaint(form.DesktopView()->viewport(), [&drawer] { drawer->restore(); }, RestoreLatestMs);
 }
 
 void TShareDrawer::AddOpenButtonTo(QWidget* panel, QObject* context, TLazyDrawer<TShareDrawer>& drawer)
