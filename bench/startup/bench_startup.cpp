@@ -2,7 +2,7 @@
 // against a bare Qt window holding a graphics view, started alternately in the same run on
 // an Xvfb display of its own (run inside scripts/isolated-lan; see README.md).
 //
-//   bench_startup [runs=9] [controls=100]
+//   bench_startup [runs=9] [controls=100] [share]   (share: sharing with browsers left on)
 //   bench_startup --bare          (the bare window itself, started by the benchmark)
 //   bench_startup --bare-text     (the same with a line of text above the view: what showing
 //                                  any text adds, font configuration and the first font loaded)
@@ -14,6 +14,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QSettings>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,10 +96,18 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     const int runs = args.value(0, QStringLiteral("9")).toInt();
     const int controls = args.value(1, QStringLiteral("100")).toInt();
+    // "share": the program starts with sharing with browsers left on, as a user may leave it.
+    const bool share = args.value(2) == QLatin1String("share");
 
     bench::Home home;
     const QString appName = QStringLiteral("Start%1").arg(controls);
     home.saveApp(appName, controls, QStringLiteral("05-00000007"));
+    if (share) {
+        QSettings settings(home.config() + QStringLiteral("/Kestrune/Panelforge.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Web/Share"), true);
+        settings.setValue(QStringLiteral("Web/Bind"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Web/Port"), 18080);
+    }
     bench::Display display;
     const QProcessEnvironment env = bench::WindowEnvironment(home, display, true);
     const QString program = bench::BuildDir() + QStringLiteral("/src/app/panelforge");
