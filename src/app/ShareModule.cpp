@@ -21,23 +21,24 @@ QStringList ModuleFolders()
 
 TShareServiceMaker LoadMaker(QString* error)
 {
-    QString why;
+    // Every place's reason is told: a module that is there but does not load matters more
+    // than the next place not having one.
+    QStringList why;
     for (const QString& folder : ModuleFolders()) {
         // Never unloaded: the services it makes live until the program ends.
         auto* module = new QLibrary(folder + u'/' + QLatin1String(ShareModuleName));
         // Every symbol bound now: a module that does not fit this program fails here, whole.
         module->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (!module->load()) {
-            why = module->errorString();
-            delete module;
-            continue;
+        if (module->load()) {
+            if (auto maker = reinterpret_cast<TShareServiceMaker>(module->resolve(ShareModuleEntry))) return maker;
+            why << module->errorString();
+            module->unload();
+        } else {
+            why << module->errorString();
         }
-        if (auto maker = reinterpret_cast<TShareServiceMaker>(module->resolve(ShareModuleEntry))) return maker;
-        why = module->errorString();
-        module->unload();
         delete module;
     }
-    if (error) *error = QStringLiteral("Sharing is not available: %1").arg(why);
+    if (error) *error = QStringLiteral("Sharing is not available: %1").arg(why.join(QStringLiteral("; ")));
     return nullptr;
 }
 
