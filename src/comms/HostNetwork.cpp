@@ -142,15 +142,7 @@ struct TInterface
 // Upper-case hexadecimal pairs joined by ":", every byte the system gives; empty for none.
 QString HardwareText(const unsigned char* bytes, int length)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    QString out(qMax(0, length * 3 - 1), Qt::Uninitialized);
-    QChar* p = out.data();
-    for (int i = 0; i < length; ++i) {
-        if (i) *p++ = u':';
-        *p++ = QLatin1Char(Hex[bytes[i] >> 4]);
-        *p++ = QLatin1Char(Hex[bytes[i] & 0xF]);
-    }
-    return out;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), length).toHex(':').toUpper());
 }
 
 // The interface index a link-layer entry carries (0 for any other entry).
