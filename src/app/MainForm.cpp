@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/AboutPage.h"
+#include "app/AppIcon.h"
 #include "app/DeviceInfoPage.h"
 #include "app/ErrorReport.h"
 #include "app/ImportSelector.h"
@@ -169,7 +170,8 @@ void TMainForm::BuildHeader()
     FPlayModeOptionsButton = new QToolButton(FHeader);
     FPlayModeOptionsButton->setObjectName(QStringLiteral("PlayModeOptionsButton"));
     FPlayModeOptionsButton->setFixedSize(48, 48);
-    FPlayModeOptionsButton->setStyleSheet(QStringLiteral("font-size: 22pt;"));
+    FPlayModeOptionsButton->setIconSize(QSize(28, 28));
+    FPlayModeOptionsButton->setIcon(DetailsIcon(Qt::white));
     row->addWidget(FPlayModeOptionsButton);
 
     FDoneButton = ToolbarButton(QStringLiteral("DoneButton"), FHeader);
@@ -205,7 +207,7 @@ void TMainForm::BuildHeader()
 void TMainForm::LabelHeader()
 {
     FAddButton->setText(QStringLiteral("ADD"));
-    FPlayModeOptionsButton->setText(QStringLiteral("\u22EE")); // a "details" glyph
+    FPlayModeOptionsButton->setAccessibleName(QStringLiteral("Options"));
     FDoneButton->setText(QStringLiteral("DONE"));
     FTestButton->setText(QStringLiteral("Test"));
     FSettingsButton->setText(QStringLiteral("Settings"));

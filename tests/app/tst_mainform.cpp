@@ -105,6 +105,11 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(form->State().TestMode, mode == "test");
         QCOMPARE(form->State().DesignMode, mode != "standalone");
+        // The options button is a details icon without a caption; screen readers get a name.
+        QToolButton* options = form->PlayModeOptionsButton();
+        QVERIFY(options->text().isEmpty());
+        QVERIFY(!options->icon().isNull());
+        QCOMPARE(options->accessibleName(), QStringLiteral("Options"));
     }
 
     void settingsGroupsByMode_data()
