@@ -71,7 +71,8 @@ void TDesigner::WireEditing(QWidget* window)
     // Completed edits become steps of the history; a control made alone (ADD) is one.
     FFactory->Hooks.Created = [this](QGraphicsWidget* c) {
         RefreshCursor(c); // the others keep theirs: loading an APP stays linear in its controls
-        if (!FUndo->Batching())
+        // A load holds the history and starts it afresh at the end: no step to name per control.
+        if (!FUndo->Batching() && !FUndo->Busy())
             Commit(QStringLiteral("Add"), {c});
     };
     FFactory->Hooks.ModeReset = [this] {
