@@ -52,8 +52,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +76,22 @@ QList<TVexloUnitInfo> DiscoveredUnits(VexloComms& comms)
     for (int i = 0; i < comms.GetUnitCount(); ++i) units << comms.GetUnitInfo(i);
     return units;
 }
+
+// The play-mode options button: its icon alone, with no frame or panel when hovered, pressed or
+// focused, as the header's style sheet drew it; the same without one (stand-alone).
+class TIconOnlyButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect at = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, iconSize(), rect());
+        icon().paint(&painter, at, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
 
 // Its text comes later (TMainForm::LabelHeader).
 QPushButton* ToolbarButton(const QString& name, QWidget* parent)
@@ -146,14 +165,23 @@ void TMainForm::BuildHeader()
     // The window's width belongs to the APP: the toolbar squeezes into it rather than widening
     // the window when a mode shows other buttons (showing one activates the layout at once).
     FHeader->setMinimumWidth(LogoWidth + DoneWidth + 10);
-    FHeader->setAttribute(Qt::WA_StyledBackground, true);
-    FHeader->setStyleSheet(QStringLiteral(
-        "#MainformHeaderPanel { background: #2f3640; }"
-        "#MainformHeaderPanel QPushButton { color: white; font-size: 13pt; font-weight: bold;"
-        "  padding: 0 10px; border: none; }"
-        "#MainformHeaderPanel QPushButton:hover { background: #3d4652; }"
-        "#MainformHeaderPanel QToolButton { border: none; color: white; }"
-        "#KestruneLogo { color: white; font-size: 20pt; font-weight: bold; }"));
+    if (StandAlone()) {
+        // Played stand-alone, the header only ever shows the wordmark and the options button:
+        // its colour comes from the palette, and no style sheet is parsed and matched at start.
+        QPalette colours = FHeader->palette();
+        colours.setColor(QPalette::Window, QColor(0x2f, 0x36, 0x40));
+        FHeader->setPalette(colours);
+        FHeader->setAutoFillBackground(true);
+    } else {
+        FHeader->setAttribute(Qt::WA_StyledBackground, true);
+        FHeader->setStyleSheet(QStringLiteral(
+            "#MainformHeaderPanel { background: #2f3640; }"
+            "#MainformHeaderPanel QPushButton { color: white; font-size: 13pt; font-weight: bold;"
+            "  padding: 0 10px; border: none; }"
+            "#MainformHeaderPanel QPushButton:hover { background: #3d4652; }"
+            "#MainformHeaderPanel QToolButton { border: none; color: white; }"
+            "#KestruneLogo { color: white; font-size: 20pt; font-weight: bold; }"));
+    }
     auto* row = new QHBoxLayout(FHeader);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(2);
@@ -167,7 +195,7 @@ void TMainForm::BuildHeader()
     row->addWidget(FAddButton);
     row->addStretch(1);
 
-    FPlayModeOptionsButton = new QToolButton(FHeader);
+    FPlayModeOptionsButton = new TIconOnlyButton(FHeader);
     FPlayModeOptionsButton->setObjectName(QStringLiteral("PlayModeOptionsButton"));
     FPlayModeOptionsButton->setFixedSize(48, 48);
     FPlayModeOptionsButton->setIconSize(QSize(28, 28));
@@ -176,7 +204,7 @@ void TMainForm::BuildHeader()
 
     FDoneButton = ToolbarButton(QStringLiteral("DoneButton"), FHeader);
     FDoneButton->setFixedWidth(DoneWidth);
-    FDoneButton->setStyleSheet(QStringLiteral("padding: 0;"));
+    if (!StandAlone()) FDoneButton->setStyleSheet(QStringLiteral("padding: 0;"));
     row->addWidget(FDoneButton);
     FTestButton = ToolbarButton(QStringLiteral("TestButton"), FHeader);
     row->addWidget(FTestButton);

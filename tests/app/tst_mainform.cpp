@@ -112,6 +112,43 @@ private slots:
         QCOMPARE(options->accessibleName(), QStringLiteral("Options"));
     }
 
+    // Played stand-alone the header is coloured without a style sheet; it must look as it does
+    // in design mode: the same colour, the wordmark at the left, the details icon's white dots.
+    void standAloneHeaderLooksAsInDesignMode()
+    {
+        // Grabbed from the window, so a header that paints no background of its own shows the
+        // window's instead.
+        const auto header = [](TMainForm& f) { return f.grab(f.MainformHeaderPanel()->geometry()).toImage(); };
+        auto design = Make();
+        const QImage designed = header(*design);
+        design.reset();
+        auto form = Make(QStringLiteral("Tank"));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QImage played = header(*form);
+        const QColor panel(0x2f, 0x36, 0x40);
+        const QPoint gap(designed.width() / 2, 3); // between the wordmark and the buttons
+        QCOMPARE(designed.pixelColor(gap).rgb(), panel.rgb());
+        QCOMPARE(played.pixelColor(gap).rgb(), panel.rgb());
+        QCOMPARE(played.pixelColor(played.width() / 2, played.height() / 2).rgb(), panel.rgb());
+        // The wordmark is drawn over the panel in both modes where it shows.
+        QVERIFY(form->KestruneLogo()->isVisible());
+        QVERIFY(!form->KestruneLogo()->pixmap().isNull());
+        // Down the options button's middle: three white dots on the panel.
+        QToolButton* options = form->PlayModeOptionsButton();
+        const QImage button =
+            form->grab(QRect(options->mapTo(form.get(), QPoint(0, 0)), options->size())).toImage();
+        int dots = 0;
+        bool inDot = false;
+        for (int y = 0; y < button.height(); ++y) {
+            const QColor c = button.pixelColor(button.width() / 2, y);
+            const bool white = c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            if (white && !inDot) ++dots;
+            inDot = white;
+        }
+        QCOMPARE(dots, 3);
+        QCOMPARE(button.pixelColor(2, 2).rgb(), panel.rgb());
+    }
+
     void settingsGroupsByMode_data()
     {
         QTest::addColumn<bool>("standAlone");
