@@ -71,8 +71,7 @@ void TDesigner::WireEditing(QWidget* window)
     // Completed edits become steps of the history; a control made alone (ADD) is one.
     FFactory->Hooks.Created = [this](QGraphicsWidget* c) {
         RefreshCursor(c); // the others keep theirs: loading an APP stays linear in its controls
-        // A load holds the history and starts it afresh at the end: no step to name per control.
-        if (!FUndo->Batching() && !FUndo->Busy())
+        if (!FUndo->Batching())
             Commit(QStringLiteral("Add"), {c});
     };
     FFactory->Hooks.ModeReset = [this] {
@@ -198,6 +197,9 @@ void TDesigner::FitDesktop()
 
 void TDesigner::Commit(const QString& verb, const QList<QGraphicsWidget*>& controls)
 {
+    // A held history (a load, an undo) records nothing: no step to name.
+    if (FUndo->Busy())
+        return;
     QList<QGraphicsWidget*> live;
     for (QGraphicsWidget* c : controls)
         if (c)
