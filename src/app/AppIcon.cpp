@@ -6,7 +6,6 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cmath>
 
 QIcon PanelforgeIcon()
 {

@@ -77,6 +77,9 @@ QList<TVexloUnitInfo> DiscoveredUnits(VexloComms& comms)
     return units;
 }
 
+// The header's colour, in both the style sheet of design mode and the palette of stand-alone play.
+constexpr QRgb HeaderColour = 0x2f3640;
+
 // The play-mode options button: its icon alone, with no frame or panel when hovered, pressed or
 // focused, as the header's style sheet drew it; the same without one (stand-alone).
 class TIconOnlyButton final : public QToolButton
@@ -169,18 +172,18 @@ void TMainForm::BuildHeader()
         // Played stand-alone, the header only ever shows the wordmark and the options button:
         // its colour comes from the palette, and no style sheet is parsed and matched at start.
         QPalette colours = FHeader->palette();
-        colours.setColor(QPalette::Window, QColor(0x2f, 0x36, 0x40));
+        colours.setColor(QPalette::Window, QColor(HeaderColour));
         FHeader->setPalette(colours);
         FHeader->setAutoFillBackground(true);
     } else {
         FHeader->setAttribute(Qt::WA_StyledBackground, true);
         FHeader->setStyleSheet(QStringLiteral(
-            "#MainformHeaderPanel { background: #2f3640; }"
+            "#MainformHeaderPanel { background: %1; }"
             "#MainformHeaderPanel QPushButton { color: white; font-size: 13pt; font-weight: bold;"
             "  padding: 0 10px; border: none; }"
             "#MainformHeaderPanel QPushButton:hover { background: #3d4652; }"
-            "#MainformHeaderPanel QToolButton { border: none; color: white; }"
-            "#KestruneLogo { color: white; font-size: 20pt; font-weight: bold; }"));
+            "#KestruneLogo { color: white; font-size: 20pt; font-weight: bold; }")
+                                   .arg(QColor(HeaderColour).name()));
     }
     auto* row = new QHBoxLayout(FHeader);
     row->setContentsMargins(4, 0, 4, 0);
