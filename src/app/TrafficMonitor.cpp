@@ -4,6 +4,7 @@
 
 #include "play/PlayValues.h"
 #include "comms/DiscoveryDatagram.h"
+#include "comms/Ipv4Address.h"
 #include "comms/LinkFrame.h"
 #include "comms/PayloadRecord.h"
 #include "core/DesignModel.h"
@@ -278,8 +279,8 @@ QString TTrafficMonitor::content(const TTrafficEntry& entry) const
         text = QString::fromUtf8(e.Bytes);
     } else if (e.Kind == TTrafficKind::DiscoveryRequest) {
         if (const auto host = ParseDiscoveryRequest(e.Bytes))
-            text = QStringLiteral("who is there? (host %1.%2.%3.%4)")
-                       .arg((*host)[0]).arg((*host)[1]).arg((*host)[2]).arg((*host)[3]);
+            text = QStringLiteral("who is there? (host %1)")
+                       .arg(TIpv4Address((*host)[0], (*host)[1], (*host)[2], (*host)[3]).toString());
     } else if (e.Kind == TTrafficKind::DiscoveryReply) {
         if (const auto u = DecodeDiscoveryReply(e.Bytes))
             text = QStringLiteral("Sn %1 \"%2\" at %3").arg(u->FullSerial, u->NetBiosName, u->IPAddr);

@@ -1,5 +1,7 @@
 #include "comms/DiscoveryDatagram.h"
 
+#include "comms/Ipv4Address.h"
+
 #include <QStringList>
 
 #include <cctype>
@@ -109,11 +111,7 @@ std::optional<TVexloUnitInfo> DecodeDiscoveryReply(const QByteArray& d)
     for (int i = 0; i < 6; ++i) mac[i] = quint8(d[11 + i]);
     u.MACAddr = FormatMACAddress(mac);
     u.NetBiosName = DecodeNetBiosName(d, 17, 16);
-    u.IPAddr = QStringLiteral("%1.%2.%3.%4")
-                   .arg(quint8(d[33]))
-                   .arg(quint8(d[34]))
-                   .arg(quint8(d[35]))
-                   .arg(quint8(d[36]));
+    u.IPAddr = TIpv4Address(quint8(d[33]), quint8(d[34]), quint8(d[35]), quint8(d[36])).toString();
     u.NumExpDev = Dec(quint8(d[37]));
     for (int k = 0; k < ExpansionSlotCount; ++k) {
         const int at = 38 + 4 * k;
